@@ -1,0 +1,282 @@
+// The single-instance socket against other local users: where it is made, who is answered and trusted,
+// and two starts racing for one name.
+
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <barrier>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vell {
+namespace {
+
+constexpr uid_t otherUser = 65534; // nobody
+
+// Sets environment variables for as long as it lives, then puts back what was there.
+class EnvironmentScope {
+public:
+    ~EnvironmentScope() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+    }
+    void set(const char* name, const std::optional<QByteArray>& value) {
+        if (!saved_.contains(name))
+            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    std::map<QByteArray, std::optional<QByteArray>> saved_;
+};
+
+struct FolderStatus {
+    bool realFolder = false;
+    uid_t owner = 0;
+    mode_t mode = 0;
+};
+FolderStatus statusOf(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return {};
+    return {S_ISDIR(status.st_mode), status.st_uid, static_cast<mode_t>(status.st_mode & 07777)};
+}
+
+void chmodPath(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+// Where a user without a runtime folder of their own would have the socket: XDG_RUNTIME_DIR missing or
+// unusable, and the shared temporary folder's "runtime-<user>" taken by someone else first.
+TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketIsInAPrivateFolderOfTheUsersOwn) {
+    QTemporaryDir sharedTemp;
+    chmodPath(sharedTemp.path(), 01777);
+    QTemporaryDir home;
+    const QDir shared(sharedTemp.path());
+    // Squatted by another user before this one's first start; a file stands in for a foreign folder.
+    for (const char* squatted : {"runtime-root", "runtime-nobody"}) {
+        QFile file(shared.filePath(squatted));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const char* name : {"runtime-user", "runtime-ann"})
+        QFile(shared.filePath(name)).open(QIODevice::WriteOnly);
+
+    const QString tooOpen = QDir(home.path()).filePath("too-open");
+    ASSERT_TRUE(QDir().mkpath(tooOpen));
+    chmodPath(tooOpen, 0755);
+    const QString foreign = QDir(home.path()).filePath("foreign");
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    chmodPath(foreign, 0700);
+    const bool canMakeForeign =
+        ::geteuid() == 0 && ::chown(QFile::encodeName(foreign).constData(), otherUser, otherUser) == 0;
+    const QString privateRuntime = QDir(home.path()).filePath("private");
+    ASSERT_TRUE(QDir().mkpath(privateRuntime));
+    chmodPath(privateRuntime, 0700);
+    const QString linkToPrivate = QDir(home.path()).filePath("link-to-private");
+    ASSERT_EQ(::symlink(QFile::encodeName(privateRuntime).constData(),
+                        QFile::encodeName(linkToPrivate).constData()),
+              0);
+
+    struct Case {
+        const char* what;
+        std::optional<QString> runtime;
+    };
+    std::vector<Case> refused = {{"no runtime folder", std::nullopt},
+                                 {"an empty one", QString()},
+                                 {"a relative one", QStringLiteral("run/user")},
+                                 {"one others may enter", tooOpen},
+                                 {"a link to a private folder", linkToPrivate},
+                                 {"the shared temporary folder", sharedTemp.path()}};
+    if (canMakeForeign) refused.push_back({"another user's", foreign});
+    for (const Case& runtime : refused) {
+        SCOPED_TRACE(runtime.what);
+        EnvironmentScope environment;
+        environment.set("TMPDIR", QFile::encodeName(sharedTemp.path()));
+        environment.set("XDG_CACHE_HOME", QFile::encodeName(QDir(home.path()).filePath("cache")));
+        environment.set("XDG_RUNTIME_DIR",
+                        runtime.runtime ? std::optional(QFile::encodeName(*runtime.runtime)) : std::nullopt);
+
+        const auto name = SingleInstance::serverName(QDir(home.path()).filePath("data/Vell/document.json"));
+        ASSERT_TRUE(name);
+        const QString folder = QFileInfo(*name).absolutePath();
+        EXPECT_FALSE(folder.startsWith(sharedTemp.path())) << folder.toStdString();
+        EXPECT_NE(folder, tooOpen);
+        EXPECT_NE(folder, foreign);
+        const FolderStatus status = statusOf(folder);
+        EXPECT_TRUE(status.realFolder) << folder.toStdString();
+        EXPECT_EQ(status.owner, ::geteuid());
+        EXPECT_EQ(status.mode, 0700u);
+        EXPECT_EQ(statusOf(tooOpen).mode, 0755u) << "a folder that is not Vell's is left as it is";
+    }
+
+    // A runtime folder of the user's own that no one else may enter is the place.
+    EnvironmentScope environment;
+    environment.set("XDG_RUNTIME_DIR", QFile::encodeName(privateRuntime));
+    EXPECT_EQ(SingleInstance::privateFolder(), privateRuntime);
+}
+
+// Another local user's processes, made for real: a child process that drops to another user id.
+class SingleInstanceOtherUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "another user's process can be made only by root";
+        // A folder every user may enter, as a socket made with umask 000 in a shared folder would be.
+        chmodPath(open.path(), 0777);
+        name = QDir(open.path()).filePath("vell-test");
+    }
+    void TearDown() override {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+
+    // Runs `body` as the other user in a child process; only system calls happen there.
+    void runAsOtherUser(const std::function<int()>& body) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(otherUser) != 0 || ::setuid(otherUser) != 0) ::_exit(3);
+            ::_exit(body());
+        }
+    }
+    // The child's exit status, the event loop running meanwhile so that a listener here can answer.
+    std::optional<int> childStatus(int patience = 10'000) {
+        int status = 0;
+        const bool ended =
+            QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, patience);
+        if (!ended) return std::nullopt;
+        child = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static sockaddr_un addressOf(const QByteArray& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        return address;
+    }
+
+    QTemporaryDir open;
+    QString name;
+    pid_t child = -1;
+};
+
+TEST_F(SingleInstanceOtherUser, AListenerDoesNotAnswerAnotherUser) {
+    SingleInstance running;
+    ASSERT_EQ(running.listen(name), SingleInstance::Listening::started);
+    chmodPath(name, 0777);
+    QSignalSpy requests(&running, &SingleInstance::windowRequested);
+
+    const sockaddr_un address = addressOf(QFile::encodeName(name));
+    runAsOtherUser([&address] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 2;
+        timeval patience{5, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        if (::send(socket, "window\n", 7, MSG_NOSIGNAL) != 7) return 1;
+        char answer[3] = {};
+        return ::recv(socket, answer, sizeof answer, MSG_WAITALL) == 3 ? 0 : 1;
+    });
+    EXPECT_EQ(childStatus(), std::optional(1)) << "not answered";
+    EXPECT_EQ(requests.count(), 0) << "no window opened for another user";
+}
+
+TEST_F(SingleInstanceOtherUser, AnotherUsersListenerIsNeitherTrustedNorHeldToBeARunningVell) {
+    const sockaddr_un address = addressOf(QFile::encodeName(name));
+    // Answers every caller at once, as a squatter would, to make a start end without a window.
+    runAsOtherUser([&address] {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 2;
+        if (::listen(socket, 8) != 0) return 2;
+        for (;;) {
+            const int caller = ::accept(socket, nullptr, nullptr);
+            if (caller < 0) continue;
+            ::send(caller, "ok\n", 3, MSG_NOSIGNAL);
+            ::close(caller);
+        }
+    });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(name); }, 10'000));
+
+    EXPECT_FALSE(SingleInstance::requestWindow(name, 1000)) << "its answer is not taken";
+    SingleInstance instance;
+    EXPECT_EQ(instance.listen(name), SingleInstance::Listening::heldByOtherUser)
+        << "it is no running Vell of this user's";
+}
+
+// Two starts that find the name at the same moment: the listening is made in threads of their own, each
+// with a QSocketNotifier, released together.
+std::vector<SingleInstance::Listening> listenAtOnce(const QString& name, int count) {
+    std::vector<SingleInstance::Listening> results(static_cast<std::size_t>(count),
+                                                   SingleInstance::Listening::failed);
+    std::barrier start(count);
+    std::barrier done(count);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back(QThread::create([&, i] {
+            SingleInstance instance;
+            start.arrive_and_wait();
+            results[static_cast<std::size_t>(i)] = instance.listen(name);
+            // Each keeps listening until all have tried.
+            done.arrive_and_wait();
+        }));
+        threads.back()->start();
+    }
+    for (const auto& thread : threads)
+        thread->wait();
+    return results;
+}
+
+// A socket file with no listener behind it, as a Vell that was killed leaves it.
+void leaveStaleSocket(const QString& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(socket);
+}
+
+TEST(SingleInstanceRace, OfStartsThatFindTheNameAtOnceExactlyOneListens) {
+    for (const bool stale : {true, false}) {
+        SCOPED_TRACE(stale ? "over a stale socket" : "on a free name");
+        for (int round = 0; round < 40; ++round) {
+            QTemporaryDir folder;
+            const QString name = folder.filePath("vell-race");
+            if (stale) leaveStaleSocket(name);
+            const auto results = listenAtOnce(name, 3);
+            const auto started =
+                std::count(results.begin(), results.end(), SingleInstance::Listening::started);
+            const auto held =
+                std::count(results.begin(), results.end(), SingleInstance::Listening::heldByAnother);
+            ASSERT_EQ(started, 1) << "round " << round;
+            ASSERT_EQ(held, 2) << "round " << round;
+        }
+    }
+}
+
+} // namespace
+} // namespace vell
