@@ -1,0 +1,39 @@
+// The timing of the document's writes on its own, where the store's tests cannot easily reach.
+
+#include "Stores/SaveSchedule.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace vell {
+namespace {
+
+using namespace std::chrono_literals;
+
+const SaveSchedule::Clock::time_point start{};
+
+// While the disk stays full, typing must not turn into a write at every key, and a save that gets through
+// ends the growing wait: the next failure waits the shortest time again.
+TEST(SaveSchedule, AFailureNeitherHurriesTheNextEditsNorOutlivesASave) {
+    SaveSchedule schedule;
+    schedule.edited(start);
+    schedule.failed(start + 400ms);
+    EXPECT_EQ(schedule.due(), start + 2400ms);
+    schedule.failed(start + 2400ms);
+    EXPECT_EQ(schedule.due(), start + 6400ms);
+
+    schedule.edited(start + 2500ms);
+    EXPECT_EQ(schedule.due(), start + 2900ms) << "a pause after the edit, not at once";
+    schedule.edited(start + 2800ms);
+    schedule.failed(start + 3200ms);
+    EXPECT_EQ(schedule.due(), start + 11200ms);
+
+    schedule.written();
+    EXPECT_FALSE(schedule.due());
+    schedule.edited(start + 12s);
+    schedule.failed(start + 12400ms);
+    EXPECT_EQ(schedule.due(), start + 14400ms);
+}
+
+} // namespace
+} // namespace vell
