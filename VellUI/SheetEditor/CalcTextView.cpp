@@ -3,6 +3,7 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "SheetEditor/SheetHighlighter.h"
+#include "SheetEditor/SheetTextLayout.h"
 #include "Stores/AppSettings.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -82,6 +83,8 @@ private:
 
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QTextEdit(parent), settings_(settings), appearance_(appearance) {
+    textLayout_ = new SheetTextLayout(document());
+    document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
@@ -95,7 +98,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     viewport()->installEventFilter(this);
 
     layoutDevice_ = std::make_unique<LayoutDevice>(*viewport());
-    document()->documentLayout()->setPaintDevice(layoutDevice_.get());
+    textLayout_->setPaintDevice(layoutDevice_.get());
     document()->setDocumentMargin(0);
     // Lines are laid out left to right, as sums and units are written; a right-to-left run inside a line
     // is still set right to left. Told, the layout no longer reads every line to find its direction.
@@ -111,12 +114,6 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         noteChange(position, removed, added);
         const int first = std::max(document()->findBlock(position).blockNumber(), 0);
         const int last = std::max(document()->findBlock(position + added).blockNumber(), first);
-        if (!changedBlocks_ || last >= changedBlocks_->second) {
-            // Where the line after the change stands before the layout follows it: if it stays, no line
-            // below the change moves.
-            blockAfterChange_ = document()->findBlockByNumber(last).next();
-            blockAfterTop_ = blockAfterChange_.isValid() ? blockAfterChange_.layout()->position().y() : 0;
-        }
         changedBlocks_ = changedBlocks_ ? std::pair(std::min(changedBlocks_->first, first),
                                                     std::max(changedBlocks_->second, last))
                                         : std::pair(first, last);
@@ -126,10 +123,9 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     // and the whole width along.
     for (QObject* child : children()) {
         if (child->inherits("QWidgetTextControl"))
-            disconnect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, child, nullptr);
+            disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
     }
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this,
-            &CalcTextView::repaintLaidOut);
+    connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         rememberSelection();
         updateCaretLine();
@@ -289,8 +285,7 @@ void CalcTextView::updateCaretLine() {
 
 void CalcTextView::repaintLaidOut(const QRectF& rect) {
     const std::optional<std::pair<int, int>> changed = std::exchange(changedBlocks_, std::nullopt);
-    const QTextBlock after = std::exchange(blockAfterChange_, QTextBlock());
-    const bool moved = after.isValid() && after.layout()->position().y() != blockAfterTop_;
+    const bool moved = textLayout_->lastChangeMovedLines();
     if (!rect.isValid()) {
         viewport()->update();
         return;

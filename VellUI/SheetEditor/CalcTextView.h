@@ -39,6 +39,7 @@ namespace vell {
 class AppSettings;
 class Appearance;
 class SheetHighlighter;
+class SheetTextLayout;
 
 class CalcTextView : public QTextEdit {
     Q_OBJECT
@@ -270,8 +271,7 @@ private:
     // The blocks changed since the layout last said what it laid out, and the block after them with its
     // place before the layout followed.
     std::optional<std::pair<int, int>> changedBlocks_;
-    QTextBlock blockAfterChange_;
-    double blockAfterTop_ = 0;
+    SheetTextLayout* textLayout_ = nullptr; // the document's
     // The width of the view and of the answer column the lines were last laid out for.
     std::pair<int, double> laidOutFor_{-1, -1};
     // Where the caret was painted last (viewport coordinates).

@@ -1,0 +1,108 @@
+#pragma once
+
+// The layout of a sheet's text: one block a line, lines of a fixed pitch with room below some of them,
+// in one column inside the root frame's margins. Where Qt's general document layout passes every
+// block below an edit to move it, this one keeps each block's height and finds a block's place by
+// adding heights: a key lays out the lines it changed and nothing else. Lines stand where Qt's layout
+// would put them, to the 64th of a pixel.
+//
+// A whole text, or a change of many lines, is laid out from the top as far as it is looked at, and the
+// rest a few milliseconds at a time while the program is idle. Until then a block not laid out counts
+// as one line of its format's height.
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextBlockFormat>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+namespace vell {
+
+class SheetTextLayout final : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+    // Read and set by the text control.
+    Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
+
+public:
+    explicit SheetTextLayout(QTextDocument* document);
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    int cursorWidth() const { return cursorWidth_; }
+    void setCursorWidth(int width) { cursorWidth_ = width; }
+
+    // Whether the last change moved the lines below those it changed.
+    bool lastChangeMovedLines() const { return movedLines_; }
+
+protected:
+    void documentChanged(int position, int charsRemoved, int charsAdded) override;
+
+private:
+    // Lengths in 64ths of a pixel, rounded as Qt's layout rounds them.
+    using Fixed = std::int64_t;
+
+    struct Row {
+        Fixed before = 0; // the margin above the block
+        Fixed span = 0;   // from the block's top to below its last line
+        Fixed width = 0;  // how far its widest line reaches, with the right margin
+        bool laidOut = false;
+    };
+
+    struct Frame {
+        double leftMargin = 0;
+        double rightMargin = 0;
+        Fixed left = 0; // where lines start
+        Fixed top = 0;
+        Fixed bottom = 0; // below the last block
+        Fixed contentsWidth = 0;
+        Fixed marginWidth = 0;
+        bool operator==(const Frame&) const = default;
+    };
+
+    // Reads the root frame; whether it changed.
+    bool readFrame();
+    // Every block to be laid out again.
+    void forgetAll();
+    // A row for the block until it is laid out.
+    Row estimate(const QTextBlock& block) const;
+    // Lays the block's lines out; its row.
+    Row layOut(const QTextBlock& block) const;
+    // Lays out the blocks not laid out, from the top, through the one at the index or through those
+    // whose top is at or above y.
+    void layOutThrough(int index) const;
+    void layOutThroughY(Fixed y) const;
+    void layOutNext(QTextBlock& block) const;
+    // Lays out some of the rest, and comes back for more.
+    void layOutWhileIdle();
+    Fixed marginAbove(const QTextBlock& block) const;
+    double deviceScale() const;
+    // The top of the block at the index; tops are added up when first asked for after a change.
+    Fixed top(int index) const;
+    Fixed end() const;
+    // The block at the index, placed where it stands; its layout.
+    QTextLayout* place(const QTextBlock& block) const;
+    // The index of the last block whose top is at or above y (0 when none is).
+    int blockAt(Fixed y) const;
+    QSizeF size() const;
+
+    Frame frame_;
+    mutable std::vector<Row> rows_;
+    // The first block not laid out (the count when all are), and how many are not.
+    mutable int firstToLayOut_ = 0;
+    mutable int toLayOut_ = 0;
+    QTimer idle_;
+    // The bottom of each block, known for the first `known_` of them.
+    mutable std::vector<Fixed> bottoms_;
+    mutable int known_ = 0;
+    int cursorWidth_ = 1;
+    bool movedLines_ = false;
+    QSizeF reportedSize_;
+};
+
+} // namespace vell
