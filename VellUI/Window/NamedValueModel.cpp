@@ -2,6 +2,7 @@
 
 #include "Engine/L10n.h"
 #include "Engine/ValueFormatter.h"
+#include "Sheet/SheetEvaluationCache.h"
 #include "Stores/SheetSession.h"
 
 #include <string>
@@ -48,10 +49,25 @@ Qt::ItemFlags NamedValueModel::flags(const QModelIndex& index) const {
 }
 
 void NamedValueModel::sync() {
+    const FormatSettings settings{EngineSettings::current(), L10n::isEnglish()};
+    const bool sameSettings = formattedIn_ == settings;
+    formattedIn_ = settings;
     std::vector<Row> next;
-    for (const SheetSession::NamedValue& named : session_.namedValues())
-        next.push_back({named.line, QString::fromStdString(named.name),
-                        QString::fromStdString(ValueFormatter::format(named.value, true))});
+    std::vector<Formatted> nextFormatted;
+    // A line whose name and value are those of the row it had keeps its text: formatting every answer
+    // again at every key costs more than the rest of this together.
+    std::size_t kept = 0;
+    for (const SheetSession::NamedValue& named : session_.namedValues()) {
+        while (kept < rows_.size() && rows_[kept].line < named.line)
+            ++kept;
+        const bool same = sameSettings && kept < rows_.size() && rows_[kept].line == named.line &&
+                          formatted_[kept].name == named.name &&
+                          SheetEvaluationCache::identical(formatted_[kept].value, named.value);
+        next.push_back(
+            {named.line, same ? rows_[kept].name : QString::fromStdString(named.name),
+             same ? rows_[kept].value : QString::fromStdString(ValueFormatter::format(named.value, true))});
+        nextFormatted.push_back({named.name, named.value});
+    }
     // Both lists run in line order: rows of lines that are gone leave, rows of new lines come in, the
     // rest change in place.
     std::size_t index = 0;
@@ -83,6 +99,7 @@ void NamedValueModel::sync() {
         rows_.resize(index);
         endRemoveRows();
     }
+    formatted_ = std::move(nextFormatted);
 }
 
 } // namespace vell

@@ -4,8 +4,13 @@
 // answer as the sidebar shows it. Rows are keyed by line, so a name assigned on two lines gives two
 // rows; they change in place with every evaluation, never by a reset.
 
+#include "Engine/EngineSettings.h"
+#include "Engine/Value.h"
+
 #include <QAbstractListModel>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vell {
@@ -41,11 +46,25 @@ private:
 
         friend bool operator==(const Row&, const Row&) = default;
     };
+    // What a row's answer was formatted from, for a row of the same line, name and value to take its
+    // text instead of formatting it again.
+    struct Formatted {
+        std::string name;
+        Value value;
+    };
+    // The settings and language answers are formatted in.
+    struct FormatSettings {
+        EngineSettings engine;
+        bool english = true;
+        friend bool operator==(const FormatSettings&, const FormatSettings&) = default;
+    };
 
     void sync();
 
     SheetSession& session_;
     std::vector<Row> rows_;
+    std::vector<Formatted> formatted_; // one per row
+    std::optional<FormatSettings> formattedIn_;
 };
 
 } // namespace vell

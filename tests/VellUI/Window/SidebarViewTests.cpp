@@ -440,6 +440,17 @@ TEST_F(SidebarViewTest, NamedValueRowsChangeInPlaceAsTheSheetIsTyped) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+TEST_F(SidebarViewTest, NamedValuesFollowTheDecimalsShownWhileTheirValuesStay) {
+    NamedSheets sheets({"A"}, {"third = 1/3\nb = 2"});
+    SidebarWindow window(sheets.app());
+    EXPECT_EQ(window.namedRows().front().value, "0.3333333333");
+    sheets.settings().setMaxFractionDigits(2);
+    EXPECT_EQ(window.namedRows().front().value, "0.33");
+    sheets.store->setText(*sheets.store->currentSheetID(), "third = 1/3\nb = 20");
+    EXPECT_EQ(window.namedRows().front().value, "0.33");
+    EXPECT_EQ(window.namedRows().back().value, "20");
+}
+
 TEST_F(SidebarViewTest, AClickOnANamedValuePutsItsNameIntoThisWindowsEditorOnly) {
     NamedSheets sheets({"A", "B"}, {"price = 1200\n3", "3"});
     SidebarWindow first(sheets.app());
