@@ -63,25 +63,22 @@ void appendText(std::string& out, const std::string& text) {
 }
 
 // Members a later version wrote are placed among the known ones by their keys: the JSON writer does that.
-SheetPiece encodeThroughJson(const Sheet& sheet) {
+std::string encodeThroughJson(const Sheet& sheet) {
     const std::string dumped = sheet.toJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto piece = std::make_shared<std::string>();
-    piece->reserve(dumped.size() + dumped.size() / 8 + pieceIndent.size());
-    piece->append(pieceIndent);
+    std::string piece;
+    piece.reserve(dumped.size() + dumped.size() / 8 + pieceIndent.size());
+    piece.append(pieceIndent);
     for (const char c : dumped) {
-        piece->push_back(c);
-        if (c == '\n') piece->append(pieceIndent);
+        piece.push_back(c);
+        if (c == '\n') piece.append(pieceIndent);
     }
     return piece;
 }
 
-} // namespace
-
-SheetPiece DocumentPieces::encodeSheet(const Sheet& sheet) {
+std::string encode(const Sheet& sheet) {
     if (!sheet.unknownMembers.empty()) return encodeThroughJson(sheet);
-    auto piece = std::make_shared<std::string>();
-    piece->reserve(sheet.text.size() + sheet.text.size() / 16 + sheet.name.size() + 160);
-    std::string& out = *piece;
+    std::string out;
+    out.reserve(sheet.text.size() + sheet.text.size() / 16 + sheet.name.size() + 160);
     out += "    {\n      \"id\": ";
     appendQuoted(out, sheet.id.uuidString());
     out += ",\n      \"lockedLines\": ";
@@ -102,6 +99,33 @@ SheetPiece DocumentPieces::encodeSheet(const Sheet& sheet) {
     out += ",\n      \"updatedAt\": ";
     appendQuoted(out, sheet.updatedAt.iso8601());
     out += "\n    }";
+    return out;
+}
+
+} // namespace
+
+const std::string& SheetPiece::operator*() const {
+    static const std::string none;
+    if (!state_) return none;
+    State& state = *state_;
+    std::call_once(state.encoded, [&state] {
+        if (!state.sheet) return;
+        state.text = encode(*state.sheet);
+        state.sheet.reset();
+    });
+    return state.text;
+}
+
+SheetPiece DocumentPieces::encodeSheet(const Sheet& sheet) {
+    SheetPiece piece = pieceOf(sheet);
+    *piece;
+    return piece;
+}
+
+SheetPiece DocumentPieces::pieceOf(const Sheet& sheet) {
+    SheetPiece piece;
+    piece.state_ = std::make_shared<SheetPiece::State>();
+    piece.state_->sheet = sheet;
     return piece;
 }
 

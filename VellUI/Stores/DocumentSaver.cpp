@@ -161,7 +161,7 @@ void DocumentSaver::listChanged(const SheetListChange& change) {
             break;
         }
         order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(change.to), change.sheetID);
-        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(change.to), nullptr);
+        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(change.to), SheetPiece{});
         changedSheets_.insert(change.sheetID);
         break;
     case Kind::removed:
@@ -316,7 +316,7 @@ void DocumentSaver::stageForWriting() {
                 encodeEverySheet();
                 break;
             }
-            pieces_[*index] = DocumentPieces::encodeSheet(sheets[*index]);
+            pieces_[*index] = DocumentPieces::pieceOf(sheets[*index]);
         }
     }
     changedSheets_.clear();

@@ -75,5 +75,22 @@ TEST(DocumentPiecesTest, TheRestOfTheDocumentSurroundsTheSheets) {
     EXPECT_EQ(joined(document), document.encode());
 }
 
+TEST(DocumentPiecesTest, APieceEncodedWhenReadHoldsTheSheetAsItWasWhenMade) {
+    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
+    VellDocument document;
+    document.sheets.push_back(Sheet{numbered(1), "Rent", "rent = 1200\nrent × 12", date, {1}});
+    document.sheets.push_back(Sheet{numbered(2), "Food", "300", date, {}});
+    document.sheets[1].unknownMembers["colour"] = R"("blue")";
+    const std::string then = document.encode();
+    std::vector<SheetPiece> pieces;
+    for (const Sheet& sheet : document.sheets)
+        pieces.push_back(DocumentPieces::pieceOf(sheet));
+    const DocumentPieces staged(document, pieces);
+    document.sheets[0].text = "rent = 1300";
+    document.sheets[1].name = "Groceries";
+    EXPECT_EQ(staged.join(), then);
+    EXPECT_EQ(staged.join(), then) << "read again";
+}
+
 } // namespace
 } // namespace vell
