@@ -108,7 +108,9 @@ private:
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
                              ProgramBudget::ClockSource clock, SheetEvaluationCache* cache)
     : lines_(std::move(lines)), context_(std::move(clock)), cache_(cache), lineContext_(&context_),
-      results_(lines_.size()), visited_(lines_.size()), others_(others) {
+      visited_(lines_.size()), others_(others) {
+    // The results are made as the lines get them, each once, in the room made here.
+    results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
 }
 
@@ -130,7 +132,7 @@ std::vector<LineResult> ProgramRunner::run() {
     if (resumeFrom_ && resumeFrom_->line < lines_.size()) {
         from = resumeFrom_->line;
         context_.resume(resumeFrom_->context);
-        std::copy(resumeFrom_->results.begin(), resumeFrom_->results.end(), results_.begin());
+        results_.assign(resumeFrom_->results.begin(), resumeFrom_->results.end());
         visited_.setFirst(resumeFrom_->reached);
     }
     // Both parts stay for the whole evaluation: bodies are known by their nodes.
@@ -157,6 +159,7 @@ std::vector<LineResult> ProgramRunner::run() {
     }
     context_.runFunction = nullptr;
     context_.findFunction = nullptr;
+    results_.resize(lines_.size());
     return std::move(results_);
 }
 
@@ -167,6 +170,7 @@ void ProgramRunner::takePoint(std::size_t at) {
     SheetResumePoint point;
     point.line = at;
     point.context = context_.state();
+    if (results_.size() < at) results_.resize(at);
     point.results.assign(results_.begin(), results_.begin() + static_cast<std::ptrdiff_t>(at));
     point.reached = visited_.first(at);
     point.readOthers =
@@ -366,10 +370,16 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
 }
 
 void ProgramRunner::setResult(std::size_t index, LineResult result) {
-    if (!homeStack_.empty() || index >= results_.size()) return;
+    if (!homeStack_.empty() || index >= lines_.size()) return;
     if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
     visited_.set(index);
-    results_[index] = std::move(result);
+    if (index < results_.size()) {
+        results_[index] = std::move(result);
+        return;
+    }
+    // Lines left without a result on the way stay blank.
+    results_.resize(index);
+    results_.push_back(std::move(result));
 }
 
 void ProgramRunner::failUnvisitedLines(const std::string& message) {

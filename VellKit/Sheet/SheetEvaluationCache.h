@@ -98,7 +98,7 @@ public:
     // For the sheet's runner. The reading of the prepared text, read now unless kept.
     std::shared_ptr<const LineReading> reading(std::string_view prepared);
     // The previous evaluation's line for the line at the index, when its source and previous answer
-    // agree and its inputs hold; null otherwise.
+    // agree and its inputs hold; null otherwise. Once a line an evaluation.
     std::shared_ptr<const RememberedLine> recall(std::size_t index, std::string_view source, bool afterAnswer,
                                                  const InputsHold& holds);
     // Kept for the next evaluation as what the line at the index gave.
