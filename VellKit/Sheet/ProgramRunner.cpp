@@ -48,19 +48,22 @@ public:
     explicit Recorder(LineContext& base) : base_(&base) {}
 
     std::optional<Value> lookupName(std::string_view name) override {
+        LineContext::NameKey key = LineContext::nameKey(name);
         bool mixedUnits = false;
-        std::optional<Value> value = lookup(*base_, name, mixedUnits);
+        std::optional<Value> value = lookup(*base_, key, mixedUnits);
         auto& names = inputs.names;
-        if (std::none_of(names.begin(), names.end(), [&](const auto& entry) { return entry.name == name; }))
-            names.push_back({std::string(name), value, mixedUnits});
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const auto& entry) { return entry.key.name == key.name; }))
+            names.push_back({std::move(key), value, mixedUnits});
         return value;
     }
     // The name's value, and whether looking it up found units that cannot be summed (which the line's
     // failure message tells).
-    static std::optional<Value> lookup(LineContext& context, std::string_view name, bool& mixedUnits) {
+    static std::optional<Value> lookup(LineContext& context, const LineContext::NameKey& key,
+                                       bool& mixedUnits) {
         const bool before = context.mixedUnits;
         context.mixedUnits = false;
-        std::optional<Value> value = context.lookupName(name);
+        std::optional<Value> value = context.lookup(key);
         mixedUnits = context.mixedUnits;
         context.mixedUnits = before || mixedUnits;
         return value;
@@ -216,9 +219,9 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
 }
 
 bool ProgramRunner::inputsHold(const LineInputs& inputs) {
-    for (const auto& [name, value, mixedUnits] : inputs.names) {
+    for (const auto& [key, value, mixedUnits] : inputs.names) {
         bool nowMixed = false;
-        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, name, nowMixed), value) ||
+        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowMixed), value) ||
             nowMixed != mixedUnits)
             return false;
     }

@@ -42,7 +42,7 @@ struct LineReading {
 // What one top-level line asked of the sheet while it was evaluated, with the answers it got.
 struct LineInputs {
     struct Name {
-        std::string name; // as written
+        LineContext::NameKey key;
         std::optional<Value> value;
         bool mixedUnits; // the lookup found a running sum of units that cannot be added
     };
