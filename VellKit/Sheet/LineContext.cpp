@@ -206,12 +206,12 @@ std::optional<Value> LineContext::lineValue(std::int64_t line) {
     return std::nullopt;
 }
 
-void LineContext::recordLine(std::int64_t line, Value value) {
+void LineContext::recordLine(std::int64_t line, const Value& value) {
     if (line < 1) return;
     const auto at = static_cast<std::size_t>(line);
     // Every line's place is made with the first: a line past them has no value either way.
     if (at >= byLine_.size()) byLine_.resize(std::max(expectedLines_, at) + 1);
-    byLine_[at] = std::move(value);
+    byLine_[at] = value;
 }
 
 LineContext::State LineContext::state() {

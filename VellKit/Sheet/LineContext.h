@@ -104,7 +104,7 @@ public:
     // Binds the name in the innermost scope while a call runs, else among the named values.
     void assign(std::string_view name, Value value);
     // Stores the value of the 1-based line number.
-    void recordLine(std::int64_t line, Value value);
+    void recordLine(std::int64_t line, const Value& value);
     // Room for the values of lines 1 to `count`, made at once when the first is stored, and for the
     // sheet's sum of them.
     void reserveLines(std::size_t count) {

@@ -372,10 +372,25 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
     return true;
 }
 
-void ProgramRunner::setResult(std::size_t index, LineResult result) {
-    if (!homeStack_.empty() || index >= lines_.size()) return;
+bool ProgramRunner::resultGoesTo(std::size_t index) {
+    if (!homeStack_.empty() || index >= lines_.size()) return false;
     if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
     visited_.set(index);
+    return true;
+}
+
+void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
+    if (!resultGoesTo(index)) return;
+    if (index < results_.size()) {
+        results_[index] = result;
+        return;
+    }
+    results_.resize(index);
+    results_.push_back(result);
+}
+
+void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
+    if (!resultGoesTo(index)) return;
     if (index < results_.size()) {
         results_[index] = std::move(result);
         return;
