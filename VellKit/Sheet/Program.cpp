@@ -74,10 +74,10 @@ public:
         while (position_ < rows_.size()) {
             const Row& row = rows_[position_];
             if (row.text.empty()) {
-                nodes.emplace_back(ProgramNode::Blank{row.index});
+                nodes.emplace_back(std::in_place_type<ProgramNode::Blank>, ProgramNode::Blank{row.index});
                 ++position_;
             } else if (SheetText::isNote(row.text)) {
-                nodes.emplace_back(ProgramNode::Comment{row.index});
+                nodes.emplace_back(std::in_place_type<ProgramNode::Comment>, ProgramNode::Comment{row.index});
                 ++position_;
             } else if (row.indent < minIndent) {
                 break;
@@ -85,7 +85,11 @@ public:
                 nodes.push_back(parseCompound(*found, row.index, row.indent));
             } else {
                 ++position_;
-                nodes.push_back(simpleStatement(row.text, row.index));
+                if (isPlainLine(row.text))
+                    nodes.emplace_back(std::in_place_type<ProgramNode::Line>,
+                                       ProgramNode::Line{row.index, row.text});
+                else
+                    nodes.push_back(simpleStatement(row.text, row.index));
             }
         }
         return nodes;
@@ -200,6 +204,12 @@ private:
         }
         if (failure) return invalid(index, std::move(*failure));
         return ProgramNode(ProgramNode::IfChain{std::move(branches)});
+    }
+
+    // Whether simpleStatement() makes a line node of the text.
+    static bool isPlainLine(std::string_view text) {
+        return !Program::keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
+               text != LanguageWords::continueWord;
     }
 
     static ProgramNode simpleStatement(std::string_view text, std::size_t index) {
