@@ -62,6 +62,14 @@ ProgramBody share(ProgramNodes nodes) {
     return std::make_shared<const ProgramNodes>(std::move(nodes));
 }
 
+// The line as a row. Most lines begin and end with an ASCII character that is not blank, and are
+// their own trimmed text, with no indent.
+Row readRow(std::size_t index, std::string_view line) {
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t'; };
+    if (!line.empty() && plain(line.front()) && plain(line.back())) return {index, 0, line};
+    return {index, Program::indentWidth(line), SheetText::trimmed(line)};
+}
+
 // One pass over the rows with a shared read position.
 class BlockParser {
 public:
@@ -245,7 +253,7 @@ ProgramNodes Program::parse(std::span<const std::string_view> lines, std::size_t
     from = std::min(from, to);
     const auto parseRows = [&](std::span<Row> rows) {
         for (std::size_t i = from; i < to; ++i)
-            rows[i - from] = {i, indentWidth(lines[i]), SheetText::trimmed(lines[i])};
+            rows[i - from] = readRow(i, lines[i]);
         return BlockParser(rows).parseBlock(0);
     };
     // A sheet of a few lines, often a single one, is read without a list on the heap.

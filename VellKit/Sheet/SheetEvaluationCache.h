@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -74,8 +75,21 @@ struct SheetResumePoint {
 
 class SheetEvaluationCache {
 public:
-    // Whether the line's inputs hold now: every answer the line got would be given again.
-    using InputsHold = std::function<bool(const LineInputs&)>;
+    // Whether the line's inputs hold now: every answer the line got would be given again. Refers to
+    // the function it is made from, which must outlive it.
+    class InputsHold {
+    public:
+        template <typename F>
+        requires std::is_invocable_r_v<bool, const F&, const LineInputs&> InputsHold(const F& holds)
+            : function_(&holds), call_([](const void* function, const LineInputs& inputs) -> bool {
+                  return (*static_cast<const F*>(function))(inputs);
+              }) {}
+        bool operator()(const LineInputs& inputs) const { return call_(function_, inputs); }
+
+    private:
+        const void* function_;
+        bool (*call_)(const void*, const LineInputs&);
+    };
 
     // Every evaluation's budget reads the clock; an empty source means the steady clock.
     explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {}) : clock_(std::move(clock)) {}
