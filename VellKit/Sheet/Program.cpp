@@ -216,6 +216,11 @@ private:
 
     // Whether simpleStatement() makes a line node of the text.
     static bool isPlainLine(std::string_view text) {
+        // Most lines start with a letter none of the words starts with.
+        const char first = text.front();
+        if (first != LanguageWords::returnWord.front() && first != LanguageWords::breakWord.front() &&
+            first != LanguageWords::continueWord.front())
+            return true;
         return !Program::keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
                text != LanguageWords::continueWord;
     }
