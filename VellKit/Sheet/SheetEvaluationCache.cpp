@@ -307,6 +307,13 @@ std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t i
         // The line and its place are as they were, and so is its text. Each line is recalled once an
         // evaluation, so what it takes over leaves the previous lines.
         auto& line = lines_[*previous];
+        // The lines are taken over one after another, each from memory seldom at hand: the one a few
+        // places on is asked for now.
+        constexpr std::size_t ahead = 6;
+        if (*previous + ahead < lines_.size())
+            if (const auto* next = reinterpret_cast<const char*>(lines_[*previous + ahead].get()))
+                for (std::size_t offset = 0; offset < sizeof(RememberedLine); offset += 64)
+                    __builtin_prefetch(next + offset);
         if (!line || line->afterAnswer != afterAnswer || !holds(line->inputs)) return nullptr;
         ++takenOver_;
         return std::move(line);
