@@ -135,6 +135,35 @@ std::optional<Value> LineContext::lookupCanonical(std::string_view name) {
     return std::nullopt;
 }
 
+LineContext::NameKey LineContext::nameKey(std::string_view name) {
+    return withCanonical(name, [](std::string_view canonical) {
+        return NameKey{std::string(canonical), NameHash{}(canonical), LanguageWords::specialRole(canonical)};
+    });
+}
+
+std::optional<Value> LineContext::lookup(const NameKey& key) {
+    if (!locals.empty())
+        if (const Value* local = findInScope(locals.back(), key.name)) return *local;
+    if (key.role) {
+        switch (*key.role) {
+        case LanguageWords::SpecialRole::previousAnswer:
+            return previous;
+        case LanguageWords::SpecialRole::blockSum:
+            return runningSum(block);
+        case LanguageWords::SpecialRole::sheetTotal:
+            return runningSum(all);
+        }
+    }
+    if (!filter_.mayHold(key.hash)) return std::nullopt;
+    const HashedName hashed{key.name, key.hash};
+    if (!names.empty())
+        if (const auto found = names.find(hashed); found != names.end()) return found->second;
+    if (resumedNames_ && !resumedNames_->empty())
+        if (const auto found = resumedNames_->find(hashed); found != resumedNames_->end())
+            return found->second;
+    return std::nullopt;
+}
+
 std::optional<Value> LineContext::runningSum(RunningSum& sum) {
     bool failed = false;
     std::optional<Value> total = sum.total(failed);
@@ -155,10 +184,14 @@ void LineContext::assign(std::string_view name, Value value) {
     withCanonical(name, [&](std::string_view canonical) {
         if (!locals.empty()) {
             bindInScope(locals.back(), canonical, std::move(value));
-        } else if (const auto found = names.find(canonical); found != names.end()) {
+            return 0;
+        }
+        const HashedName hashed{canonical, NameHash{}(canonical)};
+        if (const auto found = names.find(hashed); found != names.end()) {
             found->second = std::move(value);
         } else {
             names.emplace(std::string(canonical), std::move(value));
+            filter_.add(hashed.hash);
         }
         return 0;
     });
@@ -173,12 +206,12 @@ std::optional<Value> LineContext::lineValue(std::int64_t line) {
     return std::nullopt;
 }
 
-void LineContext::recordLine(std::int64_t line, Value value) {
+void LineContext::recordLine(std::int64_t line, const Value& value) {
     if (line < 1) return;
     const auto at = static_cast<std::size_t>(line);
     // Every line's place is made with the first: a line past them has no value either way.
     if (at >= byLine_.size()) byLine_.resize(std::max(expectedLines_, at) + 1);
-    byLine_[at] = std::move(value);
+    byLine_[at] = value;
 }
 
 LineContext::State LineContext::state() {
@@ -202,6 +235,7 @@ LineContext::State LineContext::state() {
         if (byLine_[i]) (*lines)[i] = byLine_[i];
     state.lineValues = std::move(lines);
     state.steps = budget.steps();
+    state.filter = std::make_shared<const NameFilter>(filter_);
     return state;
 }
 
@@ -216,6 +250,7 @@ void LineContext::resume(const State& state) {
     locals.clear();
     byLine_.clear();
     resumedLines_ = state.lineValues;
+    filter_ = state.filter ? *state.filter : NameFilter();
     budget.resumeSteps(state.steps);
 }
 

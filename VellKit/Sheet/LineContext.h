@@ -5,11 +5,13 @@
 // Names are compared in NFC, so canonically equivalent spellings are one name.
 
 #include "Engine/EvalContext.h"
+#include "Engine/LanguageWords.h"
 #include "Engine/Value.h"
 #include "Sheet/NameMap.h"
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/ProgramNode.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,7 @@ public:
         values_.push_back(value);
     }
     void clear();
+    void reserve(std::size_t count) { values_.reserve(count); }
     // The values appended since the sum was cleared or settled.
     const std::vector<Value>& values() const { return values_; }
     // None for no values, and when an addition failed (then `failed` is set).
@@ -46,6 +49,25 @@ private:
     bool failed_ = false;
 };
 
+// Which names a map of named values may hold: a name whose two bits are not both set is not among
+// them. Asking costs one hash, which a NameKey holds, and no look into the map.
+class NameFilter {
+public:
+    void add(std::size_t hash) {
+        set(hash);
+        set(hash >> shift);
+    }
+    bool mayHold(std::size_t hash) const { return has(hash) && has(hash >> shift); }
+
+private:
+    static constexpr std::size_t bitCount = 1 << 15;
+    static constexpr int shift = 15;
+    void set(std::size_t hash) { words_[hash % bitCount / 64] |= std::uint64_t{1} << (hash % 64); }
+    bool has(std::size_t hash) const { return (words_[hash % bitCount / 64] >> (hash % 64) & 1) != 0; }
+
+    std::array<std::uint64_t, bitCount / 64> words_{};
+};
+
 class LineContext final : public EvalContext {
 public:
     // One call's parameters and local names, in binding order.
@@ -57,6 +79,15 @@ public:
     LineContext& operator=(const LineContext&) = delete;
 
     std::optional<Value> lookupName(std::string_view name) override;
+    // A name prepared for looking it up again and again: what lookupName would look for.
+    struct NameKey {
+        std::string name; // NFC
+        std::size_t hash;
+        std::optional<LanguageWords::SpecialRole> role;
+    };
+    static NameKey nameKey(std::string_view name);
+    // As lookupName(name) for the name of the key; named values are assigned only through assign().
+    std::optional<Value> lookup(const NameKey& key);
     // None for numbers that stored nothing, 0, negative numbers and numbers past the sheet.
     std::optional<Value> lineValue(std::int64_t line) override;
     // None when no user function has the name. Throws CalcError for a wrong argument count, calls
@@ -73,9 +104,13 @@ public:
     // Binds the name in the innermost scope while a call runs, else among the named values.
     void assign(std::string_view name, Value value);
     // Stores the value of the 1-based line number.
-    void recordLine(std::int64_t line, Value value);
-    // Room for the values of lines 1 to `count`, made at once when the first is stored.
-    void reserveLines(std::size_t count) { expectedLines_ = count; }
+    void recordLine(std::int64_t line, const Value& value);
+    // Room for the values of lines 1 to `count`, made at once when the first is stored, and for the
+    // sheet's sum of them.
+    void reserveLines(std::size_t count) {
+        expectedLines_ = count;
+        all.reserve(count);
+    }
     // The sheet part of the argument-count message for a function from the sheet `home`.
     static std::string sheetSuffix(std::string_view home);
 
@@ -90,6 +125,7 @@ public:
         NameMap<ProgramFunction> functions;
         std::shared_ptr<const std::vector<std::optional<Value>>> lineValues;
         std::int64_t steps = 0;
+        std::shared_ptr<const NameFilter> filter; // of the names
     };
     // At the top level only: no call running.
     State state();
@@ -119,6 +155,8 @@ private:
 
     std::vector<std::optional<Value>> byLine_;
     std::size_t expectedLines_ = 0;
+    // Of the names here and those of the state resumed from.
+    NameFilter filter_;
     // The state resumed from: what names and byLine_ do not hold.
     std::shared_ptr<const NameMap<Value>> resumedNames_;
     std::shared_ptr<const std::vector<std::optional<Value>>> resumedLines_;

@@ -62,6 +62,14 @@ ProgramBody share(ProgramNodes nodes) {
     return std::make_shared<const ProgramNodes>(std::move(nodes));
 }
 
+// The line as a row. Most lines begin and end with an ASCII character that is not blank, and are
+// their own trimmed text, with no indent.
+Row readRow(std::size_t index, std::string_view line) {
+    const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t'; };
+    if (!line.empty() && plain(line.front()) && plain(line.back())) return {index, 0, line};
+    return {index, Program::indentWidth(line), SheetText::trimmed(line)};
+}
+
 // One pass over the rows with a shared read position.
 class BlockParser {
 public:
@@ -74,10 +82,10 @@ public:
         while (position_ < rows_.size()) {
             const Row& row = rows_[position_];
             if (row.text.empty()) {
-                nodes.emplace_back(ProgramNode::Blank{row.index});
+                nodes.emplace_back(std::in_place_type<ProgramNode::Blank>, ProgramNode::Blank{row.index});
                 ++position_;
             } else if (SheetText::isNote(row.text)) {
-                nodes.emplace_back(ProgramNode::Comment{row.index});
+                nodes.emplace_back(std::in_place_type<ProgramNode::Comment>, ProgramNode::Comment{row.index});
                 ++position_;
             } else if (row.indent < minIndent) {
                 break;
@@ -85,7 +93,11 @@ public:
                 nodes.push_back(parseCompound(*found, row.index, row.indent));
             } else {
                 ++position_;
-                nodes.push_back(simpleStatement(row.text, row.index));
+                if (isPlainLine(row.text))
+                    nodes.emplace_back(std::in_place_type<ProgramNode::Line>,
+                                       ProgramNode::Line{row.index, row.text});
+                else
+                    nodes.push_back(simpleStatement(row.text, row.index));
             }
         }
         return nodes;
@@ -202,6 +214,17 @@ private:
         return ProgramNode(ProgramNode::IfChain{std::move(branches)});
     }
 
+    // Whether simpleStatement() makes a line node of the text.
+    static bool isPlainLine(std::string_view text) {
+        // Most lines start with a letter none of the words starts with.
+        const char first = text.front();
+        if (first != LanguageWords::returnWord.front() && first != LanguageWords::breakWord.front() &&
+            first != LanguageWords::continueWord.front())
+            return true;
+        return !Program::keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
+               text != LanguageWords::continueWord;
+    }
+
     static ProgramNode simpleStatement(std::string_view text, std::size_t index) {
         if (const auto rest = Program::keywordRest(text, LanguageWords::returnWord)) {
             if (rest->empty()) return ProgramNode(ProgramNode::Ret{index, nullptr});
@@ -235,7 +258,7 @@ ProgramNodes Program::parse(std::span<const std::string_view> lines, std::size_t
     from = std::min(from, to);
     const auto parseRows = [&](std::span<Row> rows) {
         for (std::size_t i = from; i < to; ++i)
-            rows[i - from] = {i, indentWidth(lines[i]), SheetText::trimmed(lines[i])};
+            rows[i - from] = readRow(i, lines[i]);
         return BlockParser(rows).parseBlock(0);
     };
     // A sheet of a few lines, often a single one, is read without a list on the heap.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,10 @@ public:
     };
 
     explicit ProgramNode(Node node) : node_(std::move(node)) {}
+    // Made in place, as one of the cases.
+    template <typename Case>
+    explicit ProgramNode(std::in_place_type_t<Case>, Case node)
+        : node_(std::in_place_type<Case>, std::move(node)) {}
 
     const Node& node() const { return node_; }
     Case kind() const { return static_cast<Case>(node_.index()); }

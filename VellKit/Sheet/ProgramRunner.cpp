@@ -48,19 +48,22 @@ public:
     explicit Recorder(LineContext& base) : base_(&base) {}
 
     std::optional<Value> lookupName(std::string_view name) override {
+        LineContext::NameKey key = LineContext::nameKey(name);
         bool mixedUnits = false;
-        std::optional<Value> value = lookup(*base_, name, mixedUnits);
+        std::optional<Value> value = lookup(*base_, key, mixedUnits);
         auto& names = inputs.names;
-        if (std::none_of(names.begin(), names.end(), [&](const auto& entry) { return entry.name == name; }))
-            names.push_back({std::string(name), value, mixedUnits});
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const auto& entry) { return entry.key.name == key.name; }))
+            names.push_back({std::move(key), value, mixedUnits});
         return value;
     }
     // The name's value, and whether looking it up found units that cannot be summed (which the line's
     // failure message tells).
-    static std::optional<Value> lookup(LineContext& context, std::string_view name, bool& mixedUnits) {
+    static std::optional<Value> lookup(LineContext& context, const LineContext::NameKey& key,
+                                       bool& mixedUnits) {
         const bool before = context.mixedUnits;
         context.mixedUnits = false;
-        std::optional<Value> value = context.lookupName(name);
+        std::optional<Value> value = context.lookup(key);
         mixedUnits = context.mixedUnits;
         context.mixedUnits = before || mixedUnits;
         return value;
@@ -108,7 +111,9 @@ private:
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
                              ProgramBudget::ClockSource clock, SheetEvaluationCache* cache)
     : lines_(std::move(lines)), context_(std::move(clock)), cache_(cache), lineContext_(&context_),
-      results_(lines_.size()), visited_(lines_.size()), others_(others) {
+      visited_(lines_.size()), others_(others) {
+    // The results are made as the lines get them, each once, in the room made here.
+    results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
 }
 
@@ -130,7 +135,7 @@ std::vector<LineResult> ProgramRunner::run() {
     if (resumeFrom_ && resumeFrom_->line < lines_.size()) {
         from = resumeFrom_->line;
         context_.resume(resumeFrom_->context);
-        std::copy(resumeFrom_->results.begin(), resumeFrom_->results.end(), results_.begin());
+        results_.assign(resumeFrom_->results.begin(), resumeFrom_->results.end());
         visited_.setFirst(resumeFrom_->reached);
     }
     // Both parts stay for the whole evaluation: bodies are known by their nodes.
@@ -157,6 +162,7 @@ std::vector<LineResult> ProgramRunner::run() {
     }
     context_.runFunction = nullptr;
     context_.findFunction = nullptr;
+    results_.resize(lines_.size());
     return std::move(results_);
 }
 
@@ -167,6 +173,7 @@ void ProgramRunner::takePoint(std::size_t at) {
     SheetResumePoint point;
     point.line = at;
     point.context = context_.state();
+    if (results_.size() < at) results_.resize(at);
     point.results.assign(results_.begin(), results_.begin() + static_cast<std::ptrdiff_t>(at));
     point.reached = visited_.first(at);
     point.readOthers =
@@ -212,9 +219,9 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
 }
 
 bool ProgramRunner::inputsHold(const LineInputs& inputs) {
-    for (const auto& [name, value, mixedUnits] : inputs.names) {
+    for (const auto& [key, value, mixedUnits] : inputs.names) {
         bool nowMixed = false;
-        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, name, nowMixed), value) ||
+        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowMixed), value) ||
             nowMixed != mixedUnits)
             return false;
     }
@@ -365,11 +372,32 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
     return true;
 }
 
-void ProgramRunner::setResult(std::size_t index, LineResult result) {
-    if (!homeStack_.empty() || index >= results_.size()) return;
+bool ProgramRunner::resultGoesTo(std::size_t index) {
+    if (!homeStack_.empty() || index >= lines_.size()) return false;
     if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
     visited_.set(index);
-    results_[index] = std::move(result);
+    return true;
+}
+
+void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
+    if (!resultGoesTo(index)) return;
+    if (index < results_.size()) {
+        results_[index] = result;
+        return;
+    }
+    results_.resize(index);
+    results_.push_back(result);
+}
+
+void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
+    if (!resultGoesTo(index)) return;
+    if (index < results_.size()) {
+        results_[index] = std::move(result);
+        return;
+    }
+    // Lines left without a result on the way stay blank.
+    results_.resize(index);
+    results_.push_back(std::move(result));
 }
 
 void ProgramRunner::failUnvisitedLines(const std::string& message) {

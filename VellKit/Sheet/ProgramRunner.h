@@ -88,7 +88,11 @@ private:
     // What evaluating the line did to the sheet, done again from its result.
     void replay(std::size_t index, const LineResult& result);
     // Stores a result unless a function from another sheet runs or the index lies outside the sheet.
-    void setResult(std::size_t index, LineResult result);
+    void setResult(std::size_t index, LineResult&& result);
+    // The same for a result taken over, copied once into its place.
+    void setResult(std::size_t index, const LineResult& result);
+    // Whether a result goes to the line at the index, which the line is then marked as given.
+    bool resultGoesTo(std::size_t index);
     // After an aborted run: the message on every line that got no result and is not empty.
     void failUnvisitedLines(const std::string& message);
     void takePoint(std::size_t at);

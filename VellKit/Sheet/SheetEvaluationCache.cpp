@@ -171,6 +171,15 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     std::optional<SheetResumePoint> point = std::move(point_);
     point_.reset();
 
+    // A line at its place in the text is taken for the previous one's without a look at its text: should
+    // the evaluation fail before the lines kept follow the text, none is kept.
+    struct ForgetOnFailure {
+        SheetEvaluationCache* cache;
+        ~ForgetOnFailure() {
+            if (cache) cache->clear();
+        }
+    } forget{this};
+
     // The evaluation reads its own copy of the text. The bytes above the first change stay where they
     // are, and so do the views into them that the functions kept with the point hold.
     const bool sameText = !lines_.empty() && text == text_;
@@ -252,6 +261,7 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
                 pointOffers_.push_back({std::string(offer.name), std::string(offer.text)});
     }
     point_ = std::move(point);
+    forget.cache = nullptr;
     return results;
 }
 
@@ -293,15 +303,24 @@ std::optional<std::size_t> SheetEvaluationCache::previousIndex(std::size_t index
 std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t index, std::string_view source,
                                                                    bool afterAnswer,
                                                                    const InputsHold& holds) {
+    if (const auto previous = previousIndex(index)) {
+        // The line and its place are as they were, and so is its text. Each line is recalled once an
+        // evaluation, so what it takes over leaves the previous lines.
+        auto& line = lines_[*previous];
+        // The lines are taken over one after another, each from memory seldom at hand: the one a few
+        // places on is asked for now.
+        constexpr std::size_t ahead = 6;
+        if (*previous + ahead < lines_.size())
+            if (const auto* next = reinterpret_cast<const char*>(lines_[*previous + ahead].get()))
+                for (std::size_t offset = 0; offset < sizeof(RememberedLine); offset += 64)
+                    __builtin_prefetch(next + offset);
+        if (!line || line->afterAnswer != afterAnswer || !holds(line->inputs)) return nullptr;
+        ++takenOver_;
+        return std::move(line);
+    }
     const auto fits = [&](const std::shared_ptr<const RememberedLine>& line) {
         return line && line->afterAnswer == afterAnswer && line->source == source && holds(line->inputs);
     };
-    if (const auto previous = previousIndex(index)) {
-        const auto& line = lines_[*previous];
-        if (!fits(line)) return nullptr;
-        ++takenOver_;
-        return line;
-    }
     if (!bySource_) {
         bySource_.emplace();
         // The previous lines outside the shared start and end: the others have their places.

@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ struct LineReading {
 // What one top-level line asked of the sheet while it was evaluated, with the answers it got.
 struct LineInputs {
     struct Name {
-        std::string name; // as written
+        LineContext::NameKey key;
         std::optional<Value> value;
         bool mixedUnits; // the lookup found a running sum of units that cannot be added
     };
@@ -74,8 +75,21 @@ struct SheetResumePoint {
 
 class SheetEvaluationCache {
 public:
-    // Whether the line's inputs hold now: every answer the line got would be given again.
-    using InputsHold = std::function<bool(const LineInputs&)>;
+    // Whether the line's inputs hold now: every answer the line got would be given again. Refers to
+    // the function it is made from, which must outlive it.
+    class InputsHold {
+    public:
+        template <typename F>
+        requires std::is_invocable_r_v<bool, const F&, const LineInputs&> InputsHold(const F& holds)
+            : function_(&holds), call_([](const void* function, const LineInputs& inputs) -> bool {
+                  return (*static_cast<const F*>(function))(inputs);
+              }) {}
+        bool operator()(const LineInputs& inputs) const { return call_(function_, inputs); }
+
+    private:
+        const void* function_;
+        bool (*call_)(const void*, const LineInputs&);
+    };
 
     // Every evaluation's budget reads the clock; an empty source means the steady clock.
     explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {}) : clock_(std::move(clock)) {}
@@ -98,7 +112,7 @@ public:
     // For the sheet's runner. The reading of the prepared text, read now unless kept.
     std::shared_ptr<const LineReading> reading(std::string_view prepared);
     // The previous evaluation's line for the line at the index, when its source and previous answer
-    // agree and its inputs hold; null otherwise.
+    // agree and its inputs hold; null otherwise. Once a line an evaluation.
     std::shared_ptr<const RememberedLine> recall(std::size_t index, std::string_view source, bool afterAnswer,
                                                  const InputsHold& holds);
     // Kept for the next evaluation as what the line at the index gave.

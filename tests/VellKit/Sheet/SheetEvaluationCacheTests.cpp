@@ -131,6 +131,39 @@ TEST(SheetEvaluationCache, EditsFollowedByTheLinesThatReadThem) {
         EXPECT_TRUE(sameAsAfresh(cache, text)) << text;
 }
 
+TEST(SheetEvaluationCache, NamesReadBelowAnEditFollowWhatDefinesThem) {
+    const SettingsScope scope(english());
+    // Keys in a block in the middle, then edits above and below it: names defined above the block
+    // where the evaluation goes on from, units that become names and back, and "café" composed and
+    // decomposed.
+    const std::string tail = "\n\ncaf\u00e9 = 2\n\ncafe\u0301 × 2\nm + x\n3 m";
+    const std::vector<std::string> steps{
+        "m = 5\n\n3 m\nkm\n\nx = 1" + tail,
+        "m = 5\n\n3 m\nkm\n\nx = 12" + tail,
+        "m = 5\n\n3 m\nkm\n\nx = 123" + tail,
+        "n = 5\n\n3 m\nkm\n\nx = 123" + tail,                                        // m a unit again
+        "n = 5\n\n3 m\nkm = 2\n\nx = 123" + tail,                                    // km a name
+        "m = 5\n\n3 m\nkm = 2\n\nx = 123" + tail,                                    // and m again
+        "m = 5\n\n3 m\nkm = 2\n\nx = 123\n\ncafe = 2\n\ncafe\u0301 × 2\nm + x\n3 m", // no café
+        "m = 5\n\n3 m\nkm = 2\n\nx = 123\n\ncafe\u0301 = 3\n\ncaf\u00e9 × 2\nm + x\n3 m",
+        "m = 5\n\n3 m\nkm = 2\n\nx = 1234\n\ncafe\u0301 = 3\n\ncaf\u00e9 × 2\nm + x\n3 m",
+    };
+    SheetEvaluationCache cache(frozenClock());
+    for (const std::string& text : steps)
+        EXPECT_TRUE(sameAsAfresh(cache, text)) << text;
+
+    // More names than the lookups' filter has bits for, each read below an edit at the top.
+    std::vector<std::string> lines{"a = 1"};
+    for (int i = 0; i < 6000; ++i)
+        lines.push_back("v" + std::to_string(i) + " = a + " + std::to_string(i));
+    for (int i = 0; i < 6000; i += 7)
+        lines.push_back("v" + std::to_string(i) + " + w" + std::to_string(i));
+    for (const std::string first : {"a = 2", "a = 23", "w14 = 1", "a = 2"}) {
+        lines[0] = first;
+        EXPECT_TRUE(sameAsAfresh(cache, joined(lines))) << first;
+    }
+}
+
 TEST(SheetEvaluationCache, FunctionsOfThisAndOtherSheetsAreFollowed) {
     const SettingsScope scope(english());
     SheetEvaluationCache cache(frozenClock());
