@@ -117,15 +117,17 @@ const std::string& SheetPiece::operator*() const {
 }
 
 SheetPiece DocumentPieces::encodeSheet(const Sheet& sheet) {
-    SheetPiece piece = pieceOf(sheet);
-    *piece;
+    SheetPiece piece;
+    piece.state_ = std::make_shared<SheetPiece::State>();
+    SheetPiece::State& state = *piece.state_;
+    std::call_once(state.encoded, [&] { state.text = encode(sheet); });
     return piece;
 }
 
 SheetPiece DocumentPieces::pieceOf(const Sheet& sheet) {
     SheetPiece piece;
     piece.state_ = std::make_shared<SheetPiece::State>();
-    piece.state_->sheet = sheet;
+    piece.state_->sheet = std::make_unique<const Sheet>(sheet);
     return piece;
 }
 

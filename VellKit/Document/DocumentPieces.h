@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +29,8 @@ private:
     friend class DocumentPieces;
     struct State {
         std::once_flag encoded;
-        std::optional<Sheet> sheet; // until encoded
+        // Until encoded; apart, so that an encoded piece, of which a document holds one a sheet, stays small.
+        std::unique_ptr<const Sheet> sheet;
         std::string text;
     };
     std::shared_ptr<State> state_;
