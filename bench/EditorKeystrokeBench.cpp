@@ -109,7 +109,9 @@ void keystroke(benchmark::State& state) {
     typeAndTakeBack(state, editor);
     if (editor.session->results().size() != lines) state.SkipWithError("the sheet lost its lines");
 }
-BENCHMARK(keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 100,000 such lines are past the size a sheet can be edited at: they open read-only, and `open` and
+// `caretMove` measure that view.
+BENCHMARK(keystroke)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void caretMove(benchmark::State& state) {
     EditorOf editor(bench::generateSheet({.lines = static_cast<std::size_t>(state.range(0))}));

@@ -268,8 +268,7 @@ private:
     bool restyleAll_ = true;
     std::vector<std::pair<int, int>> restyleSpans_;
     bool styling_ = false;
-    // The blocks changed since the layout last said what it laid out, and the block after them with its
-    // place before the layout followed.
+    // The blocks changed since the layout last said what it laid out.
     std::optional<std::pair<int, int>> changedBlocks_;
     SheetTextLayout* textLayout_ = nullptr; // the document's
     // The width of the view and of the answer column the lines were last laid out for.

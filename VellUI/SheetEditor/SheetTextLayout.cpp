@@ -17,9 +17,13 @@ namespace vell {
 
 namespace {
 
-// Qt's layout keeps lengths in 64ths of a pixel, cut toward zero.
+// Qt's layout keeps lengths in 64ths of a pixel, cut toward zero, in an int: a length past its range
+// (a point asked about far outside the view) stands at its end.
 std::int64_t fixed(double length) {
-    return static_cast<int>(length * 64.0);
+    const double scaled = length * 64.0;
+    if (!(scaled > INT_MIN)) return INT_MIN;
+    if (scaled >= INT_MAX) return INT_MAX;
+    return static_cast<std::int64_t>(scaled);
 }
 
 double real(std::int64_t length) {

@@ -150,6 +150,13 @@ TEST(SheetTextLayout, PlacesLinesAsQtsLayoutDoesThroughEdits) {
         cursor.insertText(QStringLiteral("\n1\n2\n3"));
     });
     twins.expectAlike("lines added at the end");
+
+    // A point far outside the text, as a drag past the view's edge may ask about.
+    const QAbstractTextDocumentLayout* layout = twins.sheet_.documentLayout();
+    const int end = twins.sheet_.rootFrame()->lastPosition();
+    EXPECT_EQ(layout->hitTest(QPointF(-1e12, -1e12), Qt::FuzzyHit), 0);
+    EXPECT_EQ(layout->hitTest(QPointF(1e12, 1e12), Qt::FuzzyHit), end);
+    EXPECT_EQ(layout->hitTest(QPointF(1e12, 1e12), Qt::ExactHit), -1);
 }
 
 TEST(SheetTextLayout, LaysOutAManyLinedTextAsFarAsItIsLookedAt) {
