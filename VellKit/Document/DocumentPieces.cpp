@@ -2,6 +2,8 @@
 
 #include "Unicode/Unicode.h"
 
+#include <atomic>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -147,17 +149,104 @@ std::shared_ptr<const DocumentFrame> DocumentFrame::of(const VellDocument& docum
     return made;
 }
 
-DocumentPieces::DocumentPieces(const VellDocument& document, std::vector<SheetPiece> sheets)
-    : DocumentPieces(DocumentFrame::of(document), std::move(sheets)) {}
+SheetPieceList::SheetPieceList(const std::vector<SheetPiece>& pieces) {
+    for (const SheetPiece& piece : pieces)
+        pushBack(piece);
+}
 
-DocumentPieces::DocumentPieces(std::shared_ptr<const DocumentFrame> frame, std::vector<SheetPiece> sheets)
+SheetPieceList::Place SheetPieceList::find(std::size_t index) const {
+    if (runs_.empty()) return {0, 0};
+    if (index >= size_) return {runs_.size() - 1, runs_.back()->size()};
+    // From the nearer end.
+    if (index < size_ / 2) {
+        std::size_t run = 0;
+        while (index >= runs_[run]->size()) {
+            index -= runs_[run]->size();
+            ++run;
+        }
+        return {run, index};
+    }
+    std::size_t run = runs_.size() - 1;
+    std::size_t start = size_ - runs_[run]->size();
+    while (index < start) {
+        --run;
+        start -= runs_[run]->size();
+    }
+    return {run, index - start};
+}
+
+SheetPieceList::Run& SheetPieceList::own(std::size_t run) {
+    std::shared_ptr<Run>& shared = runs_[run];
+    if (shared.use_count() > 1) {
+        shared = std::make_shared<Run>(*shared);
+    } else {
+        // Another thread may just have let go of its copy: what it read comes before what is changed.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *shared;
+}
+
+const SheetPiece& SheetPieceList::operator[](std::size_t index) const {
+    const Place place = find(index);
+    return (*runs_[place.run])[place.offset];
+}
+
+void SheetPieceList::set(std::size_t index, SheetPiece piece) {
+    const Place place = find(index);
+    own(place.run)[place.offset] = std::move(piece);
+}
+
+void SheetPieceList::insert(std::size_t index, SheetPiece piece) {
+    if (runs_.empty() || (index == size_ && runs_.back()->size() >= runLength)) {
+        runs_.push_back(std::make_shared<Run>());
+        runs_.back()->reserve(runLength);
+    }
+    const Place place = find(index);
+    Run& run = own(place.run);
+    run.insert(run.begin() + static_cast<std::ptrdiff_t>(place.offset), std::move(piece));
+    ++size_;
+    if (run.size() >= 2 * runLength) {
+        // Split in two halves.
+        const auto half = run.begin() + static_cast<std::ptrdiff_t>(runLength);
+        auto second =
+            std::make_shared<Run>(std::make_move_iterator(half), std::make_move_iterator(run.end()));
+        run.erase(half, run.end());
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(place.run) + 1, std::move(second));
+    }
+}
+
+void SheetPieceList::erase(std::size_t index) {
+    const Place place = find(index);
+    if (runs_[place.run]->size() == 1) {
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(place.run));
+    } else {
+        Run& run = own(place.run);
+        run.erase(run.begin() + static_cast<std::ptrdiff_t>(place.offset));
+    }
+    --size_;
+}
+
+void SheetPieceList::move(std::size_t from, std::size_t to) {
+    SheetPiece piece = (*this)[from];
+    erase(from);
+    insert(to, std::move(piece));
+}
+
+void SheetPieceList::clear() {
+    runs_.clear();
+    size_ = 0;
+}
+
+DocumentPieces::DocumentPieces(const VellDocument& document, const std::vector<SheetPiece>& sheets)
+    : DocumentPieces(DocumentFrame::of(document), SheetPieceList(sheets)) {}
+
+DocumentPieces::DocumentPieces(std::shared_ptr<const DocumentFrame> frame, SheetPieceList sheets)
     : frame_(std::move(frame)), sheets_(std::move(sheets)) {}
 
 std::size_t DocumentPieces::size() const {
     if (!frame_) return 0;
     std::size_t total = frame_->text.size() + 6;
-    for (const SheetPiece& sheet : sheets_)
-        total += sheet->size() + 2;
+    sheets_.forEach([&total](const SheetPiece& sheet) { total += sheet->size() + 2; });
     return total;
 }
 
@@ -170,10 +259,12 @@ std::string DocumentPieces::join() const {
     out.reserve(size());
     out.append(frame, 0, sheetsAt);
     out += "[\n";
-    for (std::size_t i = 0; i < sheets_.size(); ++i) {
-        if (i > 0) out += ",\n";
-        out += *sheets_[i];
-    }
+    bool first = true;
+    sheets_.forEach([&](const SheetPiece& sheet) {
+        if (!first) out += ",\n";
+        first = false;
+        out += *sheet;
+    });
     out += "\n  ]";
     out.append(frame, sheetsAt + 2);
     return out;

@@ -36,6 +36,52 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The sheets' pieces in order, kept in runs that copies of the list share: a copy costs a pointer a
+// run, and a change copies the one run it changes, never one that another copy holds. The copies go to
+// the writer at every key, and a document may hold 100,000 sheets. Copied and changed on one thread;
+// a copy is read from any.
+class SheetPieceList {
+public:
+    SheetPieceList() = default;
+    explicit SheetPieceList(const std::vector<SheetPiece>& pieces);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const SheetPiece& operator[](std::size_t index) const;
+    void set(std::size_t index, SheetPiece piece);
+    // At the index, before the piece there; at size(), at the end.
+    void insert(std::size_t index, SheetPiece piece);
+    void erase(std::size_t index);
+    // The piece at `from` taken out and put in again where it then stands at `to`.
+    void move(std::size_t from, std::size_t to);
+    void pushBack(SheetPiece piece) { insert(size_, std::move(piece)); }
+    void clear();
+
+    template <typename Visit>
+    void forEach(Visit&& visit) const {
+        for (const std::shared_ptr<Run>& run : runs_)
+            for (const SheetPiece& piece : *run)
+                visit(piece);
+    }
+
+private:
+    using Run = std::vector<SheetPiece>;
+    // A run grows to twice this before it is split.
+    static constexpr std::size_t runLength = 256;
+
+    struct Place {
+        std::size_t run;
+        std::size_t offset;
+    };
+    // The run holding the index, or for size() the end of the last run.
+    Place find(std::size_t index) const;
+    // The run, copied first when another list shares it.
+    Run& own(std::size_t run);
+
+    std::vector<std::shared_ptr<Run>> runs_;
+    std::size_t size_ = 0;
+};
+
 // Everything of the encoded document but its sheets, and where the list of sheets stands in it.
 struct DocumentFrame {
     std::string text;
@@ -53,9 +99,9 @@ public:
 
     DocumentPieces() = default;
     // Everything of the document but its sheets, with those pieces standing for them, in order.
-    DocumentPieces(const VellDocument& document, std::vector<SheetPiece> sheets);
+    DocumentPieces(const VellDocument& document, const std::vector<SheetPiece>& sheets);
     // The same with the frame made already.
-    DocumentPieces(std::shared_ptr<const DocumentFrame> frame, std::vector<SheetPiece> sheets);
+    DocumentPieces(std::shared_ptr<const DocumentFrame> frame, SheetPieceList sheets);
 
     // The bytes of VellDocument::encode for the document the pieces were made from.
     std::string join() const;
@@ -64,7 +110,7 @@ public:
 
 private:
     std::shared_ptr<const DocumentFrame> frame_;
-    std::vector<SheetPiece> sheets_;
+    SheetPieceList sheets_;
 };
 
 } // namespace vell

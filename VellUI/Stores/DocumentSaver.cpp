@@ -161,7 +161,7 @@ void DocumentSaver::listChanged(const SheetListChange& change) {
             break;
         }
         order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(change.to), change.sheetID);
-        pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(change.to), SheetPiece{});
+        pieces_.insert(change.to, SheetPiece{});
         changedSheets_.insert(change.sheetID);
         break;
     case Kind::removed:
@@ -170,7 +170,7 @@ void DocumentSaver::listChanged(const SheetListChange& change) {
             break;
         }
         order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(change.from));
-        pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(change.from));
+        pieces_.erase(change.from);
         changedSheets_.erase(change.sheetID);
         break;
     case Kind::moved: {
@@ -182,11 +182,10 @@ void DocumentSaver::listChanged(const SheetListChange& change) {
         const auto to = static_cast<std::ptrdiff_t>(change.to);
         if (to > from) {
             std::rotate(order_.begin() + from, order_.begin() + from + 1, order_.begin() + to + 1);
-            std::rotate(pieces_.begin() + from, pieces_.begin() + from + 1, pieces_.begin() + to + 1);
         } else {
             std::rotate(order_.begin() + to, order_.begin() + from, order_.begin() + from + 1);
-            std::rotate(pieces_.begin() + to, pieces_.begin() + from, pieces_.begin() + from + 1);
         }
+        pieces_.move(change.from, change.to);
         break;
     }
     case Kind::renamed:
@@ -316,7 +315,7 @@ void DocumentSaver::stageForWriting() {
                 encodeEverySheet();
                 break;
             }
-            pieces_[*index] = DocumentPieces::pieceOf(sheets[*index]);
+            pieces_.set(*index, DocumentPieces::pieceOf(sheets[*index]));
         }
     }
     changedSheets_.clear();
@@ -331,10 +330,9 @@ void DocumentSaver::encodeEverySheet() {
     order_.clear();
     pieces_.clear();
     order_.reserve(sheets.size());
-    pieces_.reserve(sheets.size());
     for (const Sheet& sheet : sheets) {
         order_.push_back(sheet.id);
-        pieces_.push_back(DocumentPieces::encodeSheet(sheet));
+        pieces_.pushBack(DocumentPieces::encodeSheet(sheet));
     }
     orderStale_ = false;
     frame_.reset();

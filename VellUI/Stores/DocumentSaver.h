@@ -201,7 +201,7 @@ private:
     // Each sheet's encoding in the store's order, with the sheets changed since it was made; encoded anew
     // when the document is staged.
     std::vector<Uuid> order_;
-    std::vector<SheetPiece> pieces_;
+    SheetPieceList pieces_;
     std::unordered_set<Uuid> changedSheets_;
     // The whole list must be encoded again (a document from elsewhere, several sheets moved at once).
     bool orderStale_ = true;

@@ -92,5 +92,99 @@ TEST(DocumentPiecesTest, APieceEncodedWhenReadHoldsTheSheetAsItWasWhenMade) {
     EXPECT_EQ(staged.join(), then) << "read again";
 }
 
+// Pieces told apart by the text they encode to.
+std::vector<std::string> textsOf(const SheetPieceList& list) {
+    std::vector<std::string> texts;
+    list.forEach([&texts](const SheetPiece& piece) { texts.push_back(*piece); });
+    return texts;
+}
+
+TEST(DocumentPiecesTest, AListOfPiecesChangesAsAVectorWouldWhileItsCopiesStayAsTheyWere) {
+    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
+    int made = 0;
+    const auto piece = [&] {
+        return DocumentPieces::encodeSheet(Sheet{numbered(static_cast<std::uint8_t>(made % 250)),
+                                                 "Sheet " + std::to_string(made++),
+                                                 "1",
+                                                 date,
+                                                 {}});
+    };
+    SheetPieceList list;
+    std::vector<std::string> model;
+    const auto expectAlike = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(list.size(), model.size());
+        EXPECT_EQ(textsOf(list), model);
+        for (const std::size_t index : {std::size_t{0}, model.size() / 2, model.size() - 1})
+            if (index < model.size()) {
+                EXPECT_EQ(*list[index], model[index]);
+            }
+    };
+    // Enough pieces for several runs, each step after a copy that must not see it.
+    for (int i = 0; i < 1500; ++i) {
+        SheetPiece next = piece();
+        model.push_back(*next);
+        list.pushBack(std::move(next));
+    }
+    expectAlike("filled");
+    std::vector<std::pair<SheetPieceList, std::vector<std::string>>> copies;
+    unsigned seed = 7;
+    const auto random = [&seed](std::size_t below) {
+        seed = seed * 1103515245 + 12345;
+        return below == 0 ? 0 : (seed >> 8) % below;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 50 == 0) copies.emplace_back(list, model);
+        switch (random(5)) {
+        case 0: {
+            const std::size_t at = random(model.size() + 1);
+            SheetPiece next = piece();
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), *next);
+            list.insert(at, std::move(next));
+            break;
+        }
+        case 1:
+            if (!model.empty()) {
+                const std::size_t at = random(model.size());
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+                list.erase(at);
+            }
+            break;
+        case 2:
+            if (!model.empty()) {
+                const std::size_t from = random(model.size());
+                const std::size_t to = random(model.size());
+                const std::string moved = model[from];
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), moved);
+                list.move(from, to);
+            }
+            break;
+        default:
+            if (!model.empty()) {
+                const std::size_t at = random(model.size());
+                SheetPiece next = piece();
+                model[at] = *next;
+                list.set(at, std::move(next));
+            }
+            break;
+        }
+    }
+    expectAlike("after the steps");
+    for (const auto& [copy, then] : copies)
+        EXPECT_EQ(textsOf(copy), then);
+
+    // Emptied a piece at a time from the front, then filled again.
+    while (!model.empty()) {
+        model.erase(model.begin());
+        list.erase(0);
+    }
+    expectAlike("emptied");
+    list.insert(0, piece());
+    EXPECT_EQ(list.size(), 1u);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+}
+
 } // namespace
 } // namespace vell
