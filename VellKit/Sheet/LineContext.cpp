@@ -115,24 +115,9 @@ std::optional<Value> LineContext::lookupName(std::string_view name) {
 }
 
 std::optional<Value> LineContext::lookupCanonical(std::string_view name) {
-    if (!locals.empty())
-        if (const Value* local = findInScope(locals.back(), name)) return *local;
-    if (const auto role = LanguageWords::specialRole(name)) {
-        switch (*role) {
-        case LanguageWords::SpecialRole::previousAnswer:
-            return previous;
-        case LanguageWords::SpecialRole::blockSum:
-            return runningSum(block);
-        case LanguageWords::SpecialRole::sheetTotal:
-            return runningSum(all);
-        }
-    }
-    // A transparent look-up hashes the name even in an empty map, and most sheets name few lines.
-    if (!names.empty())
-        if (const auto found = names.find(name); found != names.end()) return found->second;
-    if (resumedNames_ && !resumedNames_->empty())
-        if (const auto found = resumedNames_->find(name); found != resumedNames_->end()) return found->second;
-    return std::nullopt;
+    // Most sheets name few lines: the name is hashed only when some are named.
+    const bool named = !names.empty() || (resumedNames_ && !resumedNames_->empty());
+    return lookup(name, named ? NameHash{}(name) : 0, LanguageWords::specialRole(name));
 }
 
 LineContext::NameKey LineContext::nameKey(std::string_view name) {
@@ -142,10 +127,15 @@ LineContext::NameKey LineContext::nameKey(std::string_view name) {
 }
 
 std::optional<Value> LineContext::lookup(const NameKey& key) {
+    return lookup(key.name, key.hash, key.role);
+}
+
+std::optional<Value> LineContext::lookup(std::string_view name, std::size_t hash,
+                                         std::optional<LanguageWords::SpecialRole> role) {
     if (!locals.empty())
-        if (const Value* local = findInScope(locals.back(), key.name)) return *local;
-    if (key.role) {
-        switch (*key.role) {
+        if (const Value* local = findInScope(locals.back(), name)) return *local;
+    if (role) {
+        switch (*role) {
         case LanguageWords::SpecialRole::previousAnswer:
             return previous;
         case LanguageWords::SpecialRole::blockSum:
@@ -154,8 +144,8 @@ std::optional<Value> LineContext::lookup(const NameKey& key) {
             return runningSum(all);
         }
     }
-    if (!filter_.mayHold(key.hash)) return std::nullopt;
-    const HashedName hashed{key.name, key.hash};
+    if (!filter_.mayHold(hash)) return std::nullopt;
+    const HashedName hashed{name, hash};
     if (!names.empty())
         if (const auto found = names.find(hashed); found != names.end()) return found->second;
     if (resumedNames_ && !resumedNames_->empty())

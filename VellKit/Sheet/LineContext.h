@@ -150,6 +150,9 @@ public:
 private:
     std::optional<Value> runningSum(RunningSum& sum);
     std::optional<Value> lookupCanonical(std::string_view name);
+    // The hash is NameHash's of the NFC name; any when no names are assigned.
+    std::optional<Value> lookup(std::string_view name, std::size_t hash,
+                                std::optional<LanguageWords::SpecialRole> role);
     std::optional<Value> callCanonical(std::string_view name, std::string_view written,
                                        const std::vector<Value>& arguments);
 
