@@ -119,10 +119,10 @@ const std::string& SheetPiece::operator*() const {
 }
 
 SheetPiece DocumentPieces::encodeSheet(const Sheet& sheet) {
+    // Without a sheet to encode, the piece is its text as it stands.
     SheetPiece piece;
     piece.state_ = std::make_shared<SheetPiece::State>();
-    SheetPiece::State& state = *piece.state_;
-    std::call_once(state.encoded, [&] { state.text = encode(sheet); });
+    piece.state_->text = encode(sheet);
     return piece;
 }
 
