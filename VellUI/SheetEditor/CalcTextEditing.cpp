@@ -7,6 +7,7 @@
 #include "Stores/AppSettings.h"
 #include "Stores/QtText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -17,6 +18,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
 
 namespace vell {
 
@@ -116,30 +118,106 @@ void CalcTextView::replaceText(const QString& text) {
         while (suffix < oldLength - prefix && suffix < newLength - prefix &&
                current[oldLength - 1 - suffix] == text[newLength - 1 - suffix])
             ++suffix;
-        if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
-        // The new lines take their line height and plot room in the same edit, so that the layout
-        // follows once for all of them (a sheet loaded into the view is one edit).
-        QTextCursor edit(document());
-        ownChange_ = true;
-        edit.beginEditBlock();
-        replaceSpan(static_cast<int>(prefix), static_cast<int>(oldLength - prefix - suffix),
-                    text.mid(prefix, newLength - prefix - suffix));
-        ownChange_ = true;
-        const QTextBlock end = document()->findBlock(static_cast<int>(newLength - suffix)).next();
-        std::size_t line =
-            static_cast<std::size_t>(document()->findBlock(static_cast<int>(prefix)).blockNumber());
-        for (QTextBlock block = document()->findBlock(static_cast<int>(prefix));
-             block.isValid() && block != end; block = block.next(), ++line) {
-            const double room = plotRoomOf(line);
-            if (hasWantedFormat(block, room)) continue;
-            QTextCursor(block).setBlockFormat(lineFormat(block.blockFormat(), room));
-        }
-        edit.endEditBlock();
-        ownChange_ = false;
-        rememberSelection();
+        // The document and the text last accepted agree but for a pending change this drops.
+        committed_ = current;
+        replaceInPlace(
+            {{prefix, oldLength - prefix - suffix, text.mid(prefix, newLength - prefix - suffix)}});
     }
     committed_ = text;
     updateCaretLine();
+}
+
+bool CalcTextView::followChange(const TextChange& change, std::string_view after) {
+    if (change.empty()) return true;
+    // The spans in UTF-16 units of the text shown, read off its characters' lengths in UTF-8.
+    std::vector<Replacement> replacements;
+    replacements.reserve(change.spans.size());
+    qsizetype unit = 0;
+    std::size_t byte = 0;
+    const auto advanceTo = [&](std::size_t target) {
+        while (byte < target && unit < committed_.size()) {
+            const char32_t c = committed_[unit].unicode();
+            const bool pair = QChar::isHighSurrogate(c) && unit + 1 < committed_.size() &&
+                              committed_[unit + 1].isLowSurrogate();
+            byte += pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+            unit += pair ? 2 : 1;
+        }
+        return byte == target;
+    };
+    std::ptrdiff_t shift = 0;
+    for (const TextSpan& span : change.spans) {
+        if (!advanceTo(span.at)) return false;
+        const qsizetype at = unit;
+        if (!advanceTo(span.at + span.removed)) return false;
+        const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.at) + shift);
+        if (from + span.inserted > after.size()) return false;
+        replacements.push_back(
+            {at, unit - at, QString::fromUtf8(after.data() + from, static_cast<qsizetype>(span.inserted))});
+        shift += static_cast<std::ptrdiff_t>(span.inserted) - static_cast<std::ptrdiff_t>(span.removed);
+    }
+    replaceInPlace(replacements);
+    updateCaretLine();
+    return true;
+}
+
+void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) {
+    changePending_ = false;
+    if (replacements.empty()) return;
+    TextChange change;
+    for (const Replacement& each : replacements)
+        change.spans.push_back({static_cast<std::size_t>(each.at), static_cast<std::size_t>(each.removed),
+                                static_cast<std::size_t>(each.inserted.size())});
+    const auto follow = [&](int place) {
+        const bool beginsLine = place == 0 || (place <= committed_.size() && committed_[place - 1] == u'\n');
+        return static_cast<int>(change.follow(static_cast<std::size_t>(place), beginsLine));
+    };
+    // What keeps its place: the selection, and the line at the top of the view with how far into it the
+    // view begins.
+    const QTextCursor before = textCursor();
+    const Selection selection{follow(before.anchor()), follow(before.position())};
+    const int scroll = verticalScrollBar()->value();
+    const double top = toDocument(QPointF(0, 0)).y();
+    const QTextBlock topBlock = blockAtHeight(top);
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const double intoTopBlock = top - layout->blockBoundingRect(topBlock).top();
+    const int topPlace = follow(topBlock.position());
+
+    QString text = committed_;
+    for (auto each = replacements.rbegin(); each != replacements.rend(); ++each)
+        text.replace(each->at, each->removed, each->inserted);
+    if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
+    // The new lines take their line height and plot room in the same edit, so that the layout follows
+    // once for all of them.
+    ownChange_ = true;
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    for (auto each = replacements.rbegin(); each != replacements.rend(); ++each) {
+        QTextCursor span(document());
+        span.setPosition(static_cast<int>(each->at));
+        span.setPosition(static_cast<int>(each->at + each->removed), QTextCursor::KeepAnchor);
+        if (each->inserted.isEmpty())
+            span.removeSelectedText();
+        else
+            span.insertText(each->inserted);
+        const QTextBlock end =
+            document()->findBlock(static_cast<int>(each->at + each->inserted.size())).next();
+        QTextBlock block = document()->findBlock(static_cast<int>(each->at));
+        for (auto line = static_cast<std::size_t>(block.blockNumber()); block.isValid() && block != end;
+             block = block.next(), ++line) {
+            const double room = plotRoomOf(line);
+            if (!hasWantedFormat(block, room))
+                QTextCursor(block).setBlockFormat(lineFormat(block.blockFormat(), room));
+        }
+    }
+    edit.endEditBlock();
+    ownChange_ = false;
+    committed_ = std::move(text);
+
+    setTextSelection(selection);
+    const QTextBlock topNow = document()->findBlock(topPlace);
+    const double topNowY = layout->blockBoundingRect(topNow).top() + intoTopBlock;
+    verticalScrollBar()->setValue(scroll + static_cast<int>(std::lround(topNowY - top)));
+    rememberSelection();
 }
 
 // --- The edit road -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // CalcTextPointer.cpp (turning surfaces, hover, clicks and drags) and CalcTextMenus.cpp.
 
 #include "LineRules/EditGate.h"
+#include "LineRules/TextChange.h"
 #include "Plots/PlotAngle.h"
 #include "Sheet/LineResult.h"
 
@@ -27,6 +28,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +79,11 @@ public:
     // Text from the store: only the span that differs is replaced, so margins, formats and the scroll
     // position stay. It is not vetted and not announced as an edit.
     void replaceText(const QString& text);
+    // A change made elsewhere (another window, a merge, an undo) of the text the view shows: `change` in
+    // bytes of that text, `after` the text it made. Each span is replaced in place, not vetted and not
+    // announced; the caret, the selection and the line at the top of the view keep to the text beside
+    // them (TextChange::follow). False, and nothing changes, when the change does not fit the text shown.
+    bool followChange(const TextChange& change, std::string_view after);
     // A sheet newly shown: its whole text in place of the former one, the caret and the scroll
     // position at the start. Not vetted and not announced as an edit.
     void loadText(const QString& text);
@@ -300,6 +307,14 @@ private:
     void refused(EditGate::Verdict verdict);
     // Replaces a span of the document without it counting as an edit.
     void replaceSpan(int from, int length, const QString& text);
+    // Text from elsewhere, in UTF-16 units of the text shown, ascending and apart, laid in as one edit
+    // that the selection and the view's top line follow.
+    struct Replacement {
+        qsizetype at = 0;
+        qsizetype removed = 0;
+        QString inserted;
+    };
+    void replaceInPlace(const std::vector<Replacement>& replacements);
     void setTextSelection(Selection selection);
 
     // The text last accepted (or taken from the store), and the change that made it.

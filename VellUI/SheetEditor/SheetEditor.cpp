@@ -92,9 +92,14 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     connect(&session_, &SheetSession::sheetIDChanged, this, &SheetEditor::scheduleSync);
     // The note spoke of the sheet shown before.
     connect(&session_, &SheetSession::sheetIDChanged, refusalNote_, &QWidget::hide);
-    connect(&session_, &SheetSession::sheetChanged, this, [this](bool typedHere) {
-        // What this editor typed is what it shows: only a change from elsewhere is read back.
-        if (!typedHere) textStale_ = true;
+    connect(&session_, &SheetSession::textChanged, this, [this](const TextChange& change, bool typedHere) {
+        // What this editor typed is what it shows: only a change from elsewhere is laid in, at once, so
+        // that the next key lands where its caret is in the text as it stands.
+        if (!typedHere) followText(change);
+        takeLocks();
+        scheduleSync();
+    });
+    connect(&session_, &SheetSession::locksChanged, this, [this] {
         takeLocks();
         scheduleSync();
     });
@@ -150,6 +155,16 @@ void SheetEditor::takeLocks() {
     view_->setLockedLines({sheet->lockedLines.begin(), sheet->lockedLines.end()});
 }
 
+void SheetEditor::followText(const TextChange& change) {
+    const Sheet* sheet = store().sheet(session_.sheetID());
+    // A sheet about to be shown, or one shown only in part, is read whole at the next sync.
+    if (textStale_ || !sheet || session_.sheetID() != shownSheetID_ ||
+        SheetSize::tooLargeToEdit(sheet->text) || !view_->followChange(change, sheet->text)) {
+        textStale_ = true;
+        return;
+    }
+}
+
 void SheetEditor::sync() {
     syncScheduled_ = false;
     if (syncTooLarge()) return;
@@ -166,11 +181,11 @@ void SheetEditor::sync() {
         view_->loadText(QString::fromStdString(sheet->text));
     } else if (const QString text = stale ? QString::fromStdString(sheet->text) : QString();
                stale && view_->text() != text) {
-        const std::int64_t before = view_->caretPosition();
+        // The caret keeps to the text beside it, unless the store asked for another place.
         view_->replaceText(text);
-        view_->setCaret(caret.value_or(before), caret.has_value());
+        if (caret) view_->setCaret(*caret, true);
     } else if (caret) {
-        view_->setCaret(*caret, false);
+        view_->setCaret(*caret, true);
     }
     view_->setLockedLines({sheet->lockedLines.begin(), sheet->lockedLines.end()});
     view_->restyle();

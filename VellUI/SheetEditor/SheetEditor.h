@@ -6,6 +6,7 @@
 
 #include "Keypad/InsertSnippet.h"
 #include "LineRules/CursorMove.h"
+#include "LineRules/TextChange.h"
 #ifndef Q_MOC_RUN
 // moc cannot read the standard headers this one pulls in; it needs nothing from it.
 #include "Document/Uuid.h"
@@ -80,6 +81,9 @@ protected:
 
 private:
     void scheduleSync();
+    // Lays a change made elsewhere into the view at once; marks the text to be read whole at the next
+    // sync where it cannot.
+    void followText(const TextChange& change);
     void takeLocks();
     void writeText();
     void placeHandle();

@@ -128,8 +128,7 @@ std::optional<QString> DocumentSaver::storageURL() const {
 // --- Following the store ------------------------------------------------------------------------------
 
 void DocumentSaver::follow() {
-    connect(&store_, &DocumentStore::sheetTextChanged, this,
-            [this](const Uuid& id, const QObject*) { textChanged(id); });
+    connect(&store_, &DocumentStore::sheetTextChanged, this, [this](const Uuid& id) { textChanged(id); });
     connect(&store_, &DocumentStore::sheetLocksChanged, this, &DocumentSaver::textChanged);
     connect(&store_, &DocumentStore::sheetListChanged, this, &DocumentSaver::listChanged);
     connect(&store_, &DocumentStore::selectionChanged, this, [this] {

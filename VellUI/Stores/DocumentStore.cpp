@@ -171,6 +171,7 @@ bool DocumentStore::updateText(const Uuid& sheetID, std::string_view text, bool 
 
     // The history begins from the text before the change.
     history(sheet);
+    const TextChange change = TextChange::between(sheet.text, text);
     std::vector<std::int64_t> locks;
     if (!sheet.lockedLines.empty()) {
         const std::size_t lines = lineCount(text);
@@ -185,7 +186,7 @@ bool DocumentStore::updateText(const Uuid& sheetID, std::string_view text, bool 
     }
     sheet.lockedLines = std::move(locks);
     sheet.text = std::string(text);
-    textTaken(sheet, origin);
+    textTaken(sheet, change, origin);
     return true;
 }
 
@@ -212,14 +213,14 @@ std::optional<bool> DocumentStore::replaceText(const Uuid& sheetID, std::size_t 
     if (before)
         sheet.lockedLines =
             LineEditor::remapLockedLines(sheet.lockedLines, *before, unicode::toUtf16(sheet.text));
-    textTaken(sheet, origin);
+    textTaken(sheet, TextChange::span(at, removed.size(), inserted.size()), origin);
     return true;
 }
 
-void DocumentStore::textTaken(Sheet& sheet, const QObject* origin) {
+void DocumentStore::textTaken(Sheet& sheet, const TextChange& change, const QObject* origin) {
     sheet.updatedAt = stampAfter(sheet.updatedAt);
     history(sheet).record(SheetSnapshot{sheet.text, sheet.lockedLines}, now());
-    textDidChange(sheet.id, origin);
+    textDidChange(sheet.id, change, origin);
 }
 
 void DocumentStore::selectionDidChange() {
@@ -229,10 +230,24 @@ void DocumentStore::selectionDidChange() {
     if (document_.selectedSheetID) emit undoStateChanged(*document_.selectedSheetID);
 }
 
-void DocumentStore::textDidChange(const Uuid& sheetID, const QObject* origin) {
+void DocumentStore::textDidChange(const Uuid& sheetID, const TextChange& change, const QObject* origin) {
     usingStarterDocument_ = false;
-    emit sheetTextChanged(sheetID, origin);
+    if (origin) typedAt_[sheetID] = now();
+    emit sheetTextChanged(sheetID, change, origin);
     emit undoStateChanged(sheetID);
+}
+
+bool DocumentStore::isBeingTyped(const Uuid& sheetID) const {
+    const auto found = typedAt_.find(sheetID);
+    return found != typedAt_.end() &&
+           now() < found->second.addingMicroseconds(static_cast<std::int64_t>(typingPause * 1'000'000));
+}
+
+void DocumentStore::stampAfter(const Uuid& sheetID, Date other) {
+    if (const auto index = selectedIndex(sheetID)) {
+        Sheet& sheet = document_.sheets[*index];
+        sheet.updatedAt = std::max(sheet.updatedAt, stampAfter(other));
+    }
 }
 
 std::optional<std::string> DocumentStore::setName(const Uuid& sheetID, std::int64_t lineIndex,
@@ -387,12 +402,12 @@ void DocumentStore::toggleLock(const Uuid& sheetID, std::int64_t line) {
     usingStarterDocument_ = false;
 }
 
-void DocumentStore::undo(const Uuid& sheetID) {
-    stepHistory(sheetID, true);
+void DocumentStore::undo(const Uuid& sheetID, const QObject* origin) {
+    stepHistory(sheetID, true, origin);
 }
 
-void DocumentStore::redo(const Uuid& sheetID) {
-    stepHistory(sheetID, false);
+void DocumentStore::redo(const Uuid& sheetID, const QObject* origin) {
+    stepHistory(sheetID, false, origin);
 }
 
 bool DocumentStore::canUndo(const Uuid& sheetID) const {
@@ -405,16 +420,16 @@ bool DocumentStore::canRedo(const Uuid& sheetID) const {
     return found != histories_.end() && found->second.canRedo() && !isTooLargeToEdit(sheetID);
 }
 
-void DocumentStore::stepHistory(const Uuid& sheetID, bool undo) {
+void DocumentStore::stepHistory(const Uuid& sheetID, bool undo, const QObject* origin) {
     const auto index = selectedIndex(sheetID);
     if (!index || SheetSize::tooLargeToEdit(document_.sheets[*index].text)) return;
     SheetHistory& sheetHistory = history(document_.sheets[*index]);
     auto snapshot = undo ? sheetHistory.undo() : sheetHistory.redo();
     if (!snapshot) return;
-    applySnapshot(std::move(*snapshot), *index);
+    applySnapshot(std::move(*snapshot), *index, origin);
 }
 
-void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index) {
+void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index, const QObject* origin) {
     Sheet& sheet = document_.sheets[index];
     const Uuid id = sheet.id;
     const std::string oldText = std::move(sheet.text);
@@ -428,9 +443,13 @@ void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index) {
         usingStarterDocument_ = false;
         return;
     }
+    const TextChange change = TextChange::between(oldText, sheet.text);
+    // The window that asked puts its caret where the text changed; it follows no span of its own.
     if (const auto caret = LineEditor::changedEnd(unicode::toUtf16(oldText), unicode::toUtf16(sheet.text)))
-        emit caretRequested(id, *caret);
-    textDidChange(id, nullptr);
+        emit caretRequested(id, *caret, origin);
+    // No editor shows the text yet, the one that asked included.
+    if (origin) typedAt_[id] = now();
+    textDidChange(id, change, nullptr);
 }
 
 void DocumentStore::pruneHistories() {
@@ -475,12 +494,12 @@ void DocumentStore::clearSheet(const Uuid& sheetID) {
     if (sheet.text.empty() && sheet.lockedLines.empty()) return;
 
     SheetHistory& sheetHistory = history(sheet);
+    const TextChange change = TextChange::span(0, sheet.text.size(), 0);
     sheet.text.clear();
     sheet.lockedLines.clear();
     sheet.updatedAt = stampAfter(sheet.updatedAt);
     sheetHistory.record(SheetSnapshot{}, now());
-    emit caretRequested(sheetID, 0);
-    textDidChange(sheetID, nullptr);
+    textDidChange(sheetID, change, nullptr);
 }
 
 void DocumentStore::clearAllContent() {
@@ -533,17 +552,20 @@ void DocumentStore::adoptDocument(VellDocument document) {
         before.emplace(each.id, &each);
     VellDocument former = std::exchange(document_, std::move(document));
     listDidChange();
+    // Before anyone hears of the new texts: an undo step never takes back what came from elsewhere.
+    pruneHistories();
     emit sheetListChanged(SheetListChange::replaced());
     if (document_.selectedSheetID != former.selectedSheetID) emit selectionChanged(document_.selectedSheetID);
     for (const Sheet& each : document_.sheets) {
         const auto found = before.find(each.id);
-        if (found == before.end() || found->second->text != each.text)
-            emit sheetTextChanged(each.id, nullptr);
+        if (found == before.end())
+            emit sheetTextChanged(each.id, TextChange::span(0, 0, each.text.size()), nullptr);
+        else if (found->second->text != each.text)
+            emit sheetTextChanged(each.id, TextChange::between(found->second->text, each.text), nullptr);
         else if (found->second->lockedLines != each.lockedLines)
             emit sheetLocksChanged(each.id);
     }
     syncKeyLayouts();
-    pruneHistories();
 }
 
 } // namespace vell

@@ -8,6 +8,7 @@
 #include "Document/SheetHistory.h"
 #include "Document/Uuid.h"
 #include "Document/VellDocument.h"
+#include "LineRules/TextChange.h"
 #include "Stores/SheetListChange.h"
 
 #include <QObject>
@@ -116,8 +117,9 @@ public:
 
     // A line the text does not have is refused.
     void toggleLock(const Uuid& sheetID, std::int64_t line);
-    void undo(const Uuid& sheetID);
-    void redo(const Uuid& sheetID);
+    // `origin` (a window's session) is the window that asked: its caret goes where the text changed.
+    void undo(const Uuid& sheetID, const QObject* origin = nullptr);
+    void redo(const Uuid& sheetID, const QObject* origin = nullptr);
     // False for a sheet without history, and for one too large to edit. Every text a history holds was
     // taken by setText and fits, but for that of a sheet too large to edit that was then cleared: undoing
     // the clearing brings it back as it was, read-only.
@@ -152,10 +154,19 @@ public:
     // histories go. It is told as a list of sheets replaced.
     void adoptDocument(VellDocument document);
 
+    // How long after its last key a sheet counts as being typed into.
+    static constexpr double typingPause = 10; // seconds
+    // That sheet was typed into (through a window, an undo or a redo) within the typing pause.
+    bool isBeingTyped(const Uuid& sheetID) const;
+    // The sheet's text counts as changed after `other` (the date of a version from elsewhere), so that
+    // the text being typed into stays in place on every computer and the other version becomes the
+    // conflicting copy. Nothing else changes, and nothing is told: the merge that follows tells it.
+    void stampAfter(const Uuid& sheetID, Date other);
+
 signals:
-    // The text of that sheet changed, and its locks may have; `origin` is who typed the text (see
-    // setText), null for every other change.
-    void sheetTextChanged(const vell::Uuid& sheetID, const QObject* origin);
+    // The text of that sheet changed as `change` tells (in bytes of the text before), and its locks may
+    // have; `origin` is who typed the text (see setText), null for every other change.
+    void sheetTextChanged(const vell::Uuid& sheetID, const vell::TextChange& change, const QObject* origin);
     // Only the locks of that sheet changed.
     void sheetLocksChanged(const vell::Uuid& sheetID);
     // The list of sheets changed as told: a sheet added, removed, moved or renamed, or several at once.
@@ -166,9 +177,9 @@ signals:
     void keyLayoutsChanged();
     // canUndo or canRedo of that sheet may have changed.
     void undoStateChanged(const vell::Uuid& sheetID);
-    // The caret of the editors showing that sheet goes to this UTF-16 offset (after an undo, redo or
-    // clearing rewrote it).
-    void caretRequested(const vell::Uuid& sheetID, std::int64_t caret);
+    // After an undo or redo that `origin` asked for: its caret goes to this UTF-16 offset, where the text
+    // changed. Every other editor follows the change itself.
+    void caretRequested(const vell::Uuid& sheetID, std::int64_t caret, const QObject* origin);
     void clearSheetPromptChanged();
 
 private:
@@ -183,7 +194,7 @@ private:
     // and undo flags.
     void selectionDidChange();
     // After a sheet's text was typed, undone, redone or cleared: it is told, with its undo flags.
-    void textDidChange(const Uuid& sheetID, const QObject* origin);
+    void textDidChange(const Uuid& sheetID, const TextChange& change, const QObject* origin);
     // The starter sheets in place of a document without sheets, which keeps everything else it holds.
     VellDocument starterKeeping(VellDocument empty) const;
     void repairAndClean();
@@ -192,11 +203,11 @@ private:
     // A naming keeps every lock on its line. False when the sheet is or the text would be too large to edit.
     bool updateText(const Uuid& sheetID, std::string_view text, bool naming, const QObject* origin);
     // The sheet took a new text (and its locks): stamped, recorded for undo, announced.
-    void textTaken(Sheet& sheet, const QObject* origin);
-    void stepHistory(const Uuid& sheetID, bool undo);
+    void textTaken(Sheet& sheet, const TextChange& change, const QObject* origin);
+    void stepHistory(const Uuid& sheetID, bool undo, const QObject* origin);
     // The selected sheet's history, made now unless the sheet is too large to edit.
     void startSelectionHistory();
-    void applySnapshot(SheetSnapshot snapshot, std::size_t index);
+    void applySnapshot(SheetSnapshot snapshot, std::size_t index, const QObject* origin);
     // The flags of every sheet with a history may have changed.
     void publishUndoState();
 
@@ -210,6 +221,8 @@ private:
     bool usingStarterDocument_ = false;
     bool changedWhileOpening_ = false;
     std::unordered_map<Uuid, SheetHistory> histories_;
+    // When each sheet was last typed into.
+    std::unordered_map<Uuid, Date> typedAt_;
     std::optional<std::string> clearSheetPrompt_;
     // The sheet the open clear question is about, and the selection when it was asked.
     struct PendingClear {

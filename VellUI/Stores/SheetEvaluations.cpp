@@ -27,8 +27,7 @@ SheetEvaluations::SheetEvaluations(DocumentStore& store, AppSettings& settings, 
         emit resultsChanged(id);
     });
     readEveryOffer();
-    connect(&store_, &DocumentStore::sheetTextChanged, this,
-            [this](const Uuid& id, const QObject*) { textChanged(id); });
+    connect(&store_, &DocumentStore::sheetTextChanged, this, [this](const Uuid& id) { textChanged(id); });
     connect(&store_, &DocumentStore::sheetListChanged, this, &SheetEvaluations::listChanged);
     // The answers and messages follow the language, angle unit and fraction digits at once.
     connect(&settings, &AppSettings::engineSettingsChanged, this, &SheetEvaluations::announceKept);

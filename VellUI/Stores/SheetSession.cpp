@@ -12,11 +12,12 @@ SheetSession::SheetSession(DocumentStore& store, SheetEvaluations& evaluations, 
     : QObject(parent), store_(store), evaluations_(evaluations),
       sheetID_(sheetID ? sheetID : store.currentSheetID()) {
     // Held weakly by the connections, which go with the session.
-    connect(&store_, &DocumentStore::sheetTextChanged, this, [this](const Uuid& id, const QObject* origin) {
-        if (id == sheetID_) emit sheetChanged(origin == this);
-    });
+    connect(&store_, &DocumentStore::sheetTextChanged, this,
+            [this](const Uuid& id, const TextChange& change, const QObject* origin) {
+                if (id == sheetID_) emit textChanged(change, origin == this);
+            });
     connect(&store_, &DocumentStore::sheetLocksChanged, this, [this](const Uuid& id) {
-        if (id == sheetID_) emit sheetChanged(false);
+        if (id == sheetID_) emit locksChanged();
     });
     connect(&store_, &DocumentStore::sheetListChanged, this, &SheetSession::listChanged);
     connect(&evaluations_, &SheetEvaluations::resultsChanged, this, [this](const Uuid& id) {
@@ -25,9 +26,10 @@ SheetSession::SheetSession(DocumentStore& store, SheetEvaluations& evaluations, 
     connect(&store_, &DocumentStore::undoStateChanged, this, [this](const Uuid& id) {
         if (id == sheetID_) emit undoStateChanged();
     });
-    connect(&store_, &DocumentStore::caretRequested, this, [this](const Uuid& id, std::int64_t caret) {
-        if (id == sheetID_) emit caretRequested(caret);
-    });
+    connect(&store_, &DocumentStore::caretRequested, this,
+            [this](const Uuid& id, std::int64_t caret, const QObject* origin) {
+                if (id == sheetID_ && origin == this) emit caretRequested(caret);
+            });
     refresh();
 }
 
@@ -123,11 +125,11 @@ std::optional<std::string> SheetSession::setName(std::int64_t line, std::string_
 }
 
 void SheetSession::undo() {
-    if (sheetID_) store_.undo(*sheetID_);
+    if (sheetID_) store_.undo(*sheetID_, this);
 }
 
 void SheetSession::redo() {
-    if (sheetID_) store_.redo(*sheetID_);
+    if (sheetID_) store_.redo(*sheetID_, this);
 }
 
 bool SheetSession::canUndo() const {

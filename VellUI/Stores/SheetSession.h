@@ -7,6 +7,7 @@
 #include "Document/Sheet.h"
 #include "Document/Uuid.h"
 #include "Engine/Value.h"
+#include "LineRules/TextChange.h"
 #include "Sheet/LineResult.h"
 #include "Sheet/PlotSpec.h"
 
@@ -90,11 +91,14 @@ signals:
     // Announced on every assignment, also when the value stays the same.
     void sheetIDChanged();
     void resultsChanged();
-    // The text or locks of the shown sheet changed; `typedHere` when the text is what this window typed.
-    void sheetChanged(bool typedHere);
+    // The text of the shown sheet changed as `change` tells (in bytes of the text before), and its locks
+    // may have; `typedHere` when the text is what this window typed, which its editor shows already.
+    void textChanged(const vell::TextChange& change, bool typedHere);
+    // Only the locks of the shown sheet changed.
+    void locksChanged();
     // canUndo() or canRedo() may have changed.
     void undoStateChanged();
-    // The editor's caret goes to this UTF-16 offset of the shown sheet.
+    // After this window's undo or redo: the editor's caret goes to this UTF-16 offset of the shown sheet.
     void caretRequested(std::int64_t caret);
 
 private:

@@ -343,10 +343,10 @@ TEST_F(AlertTest, ClearInOneWindowClearsOnceClosesEveryQuestionAndUndoesInOneSte
     requestClear();
     ASSERT_TRUE(first.rootView().clearSheetPrompt() && second.rootView().clearSheetPrompt());
 
-    QSignalSpy carets(&store(), &DocumentStore::caretRequested);
+    QSignalSpy changes(&store(), &DocumentStore::sheetTextChanged);
     QTest::mouseClick(buttonOf(*second.rootView().clearSheetPrompt(), Role::destructive), Qt::LeftButton);
     settle();
-    EXPECT_EQ(carets.count(), 1) << "cleared once";
+    EXPECT_EQ(changes.count(), 1) << "cleared once";
     EXPECT_FALSE(first.rootView().clearSheetPrompt());
     EXPECT_FALSE(second.rootView().clearSheetPrompt());
     EXPECT_EQ(selected().text, "");

@@ -241,23 +241,26 @@ TEST_F(SheetEditorTyping, TextFromElsewhereKeepsTheCaretAndASheetSwitchOpensAtTh
     view.setCaret(700, true);
     ASSERT_GT(view.verticalScrollBar()->value(), 0);
     // Even a caret the store asked for gives way to the start of the newly shown sheet.
-    emit store->caretRequested(store->sheets()[1].id, 5);
+    emit store->caretRequested(store->sheets()[1].id, 5, window.session.get());
     window.session->select(store->sheets()[0].id);
     settle();
     EXPECT_EQ(caret(view), 0);
     EXPECT_EQ(view.verticalScrollBar()->value(), 0);
 }
 
-TEST_F(SheetEditorTyping, TheStoresCaretRequestMovesOnlyEditorsOnItsSheet) {
+TEST_F(SheetEditorTyping, TheStoresCaretRequestMovesOnlyTheEditorThatAsked) {
     openSheets({"abc", "xyz"});
     Window& first = openWindow();
+    Window& alsoFirst = openWindow();
     Window& second = openWindow(store->sheets()[1].id);
     setCaret(first.view(), 1);
+    setCaret(alsoFirst.view(), 1);
     setCaret(second.view(), 2);
-    emit store->caretRequested(store->sheets()[0].id, 3);
+    emit store->caretRequested(store->sheets()[0].id, 3, first.session.get());
     store->setText(store->sheets()[0].id, "abcd");
     settle();
     EXPECT_EQ(caret(first.view()), 3);
+    EXPECT_EQ(caret(alsoFirst.view()), 1);
     EXPECT_EQ(caret(second.view()), 2);
 }
 

@@ -60,7 +60,9 @@ TEST_F(DocumentStoreClearTest, ClearingIsOneUndoStepThatBringsTextAndLocksBack) 
     EXPECT_EQ(sheet.updatedAt, clock());
     EXPECT_EQ(sheet.name, "Rent");
     EXPECT_EQ(sheet.id, sheetId(1));
-    EXPECT_EQ(carets, (std::vector<qint64>{0}));
+    EXPECT_TRUE(carets.empty()) << "every caret follows the text away";
+    ASSERT_EQ(textChanges.size(), 1u);
+    EXPECT_EQ(textChanges.front().second, TextChange::span(0, 3, 0));
     EXPECT_EQ(results().size(), 1u);
     EXPECT_TRUE(store->canUndo(*store->currentSheetID()));
     ASSERT_TRUE(flushPendingSave(*store));
@@ -94,7 +96,8 @@ TEST_F(DocumentStoreClearTest, TheSheetAskedAboutIsClearedWhateverIsSelected) {
     store->confirmClearSheet();
     EXPECT_EQ(store->sheets()[0].text, "1");
     EXPECT_EQ(store->sheets()[1].text, "");
-    EXPECT_EQ(caretSheets, std::vector<Uuid>{sheetId(2)});
+    ASSERT_EQ(textChanges.size(), 1u);
+    EXPECT_EQ(textChanges.front().first, sheetId(2));
     EXPECT_EQ(store->currentSheetID(), sheetId(1));
     EXPECT_TRUE(store->canUndo(sheetId(2)));
 }

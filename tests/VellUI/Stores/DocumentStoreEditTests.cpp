@@ -318,7 +318,8 @@ TEST_F(DocumentStoreEditTest, CommandsActOnTheSheetTheyNameAndLeaveTheSelectionA
     EXPECT_FALSE(store->canUndo(sheetId(1)));
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes[0][0].value<Uuid>(), sheetId(2));
-    EXPECT_EQ(changes[0][1].value<const QObject*>(), &typist) << "the typing names who typed";
+    EXPECT_EQ(changes[0][1].value<TextChange>(), TextChange::span(1, 0, 4));
+    EXPECT_EQ(changes[0][2].value<const QObject*>(), &typist) << "the typing names who typed";
     ASSERT_EQ(locks.count(), 1);
     EXPECT_EQ(locks[0][0].value<Uuid>(), sheetId(2));
     ASSERT_GE(flags.count(), 1);

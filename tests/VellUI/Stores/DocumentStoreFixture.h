@@ -152,7 +152,8 @@ protected:
     std::unique_ptr<SheetEvaluations> evaluations;
 };
 
-// Also keeps every caret position the store asks the editors to show, in order, with its sheet.
+// Also keeps every caret position the store asks an editor to show, in order, with its sheet, and every
+// change of a text it tells.
 class DocumentStoreCaretTest : public DocumentStoreTest {
 protected:
     OpenedDocument open() {
@@ -162,12 +163,16 @@ protected:
                              carets.push_back(caret);
                              caretSheets.push_back(sheet);
                          });
+        QObject::connect(
+            store.get(), &DocumentStore::sheetTextChanged, &context,
+            [this](const Uuid& sheet, const TextChange& change) { textChanges.emplace_back(sheet, change); });
         return store;
     }
 
     QObject context;
     std::vector<qint64> carets;
     std::vector<Uuid> caretSheets;
+    std::vector<std::pair<Uuid, TextChange>> textChanges;
 };
 
 } // namespace testsupport
