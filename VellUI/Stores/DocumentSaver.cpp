@@ -515,7 +515,24 @@ void DocumentSaver::mergeFromCloud() {
     sync_.fetchInBackground();
 }
 
+void DocumentSaver::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched) {
+    // The user is in the middle of typing into these: their text is the later edit, whatever the other
+    // computer's clock said, and stays where the keys go; the other version becomes the conflicting copy.
+    for (const Uuid& id : store_.sheetsBeingTyped()) {
+        const Sheet* ours = store_.sheet(id);
+        if (!ours) continue;
+        const auto outdate = [&](const VellDocument& theirs) {
+            for (const Sheet& their : theirs.sheets)
+                if (their.id == id && their.text != ours->text) store_.stampAfter(id, their.updatedAt);
+        };
+        if (fetched.copy) outdate(*fetched.copy);
+        for (const auto& version : fetched.versions)
+            outdate(version.second);
+    }
+}
+
 void DocumentSaver::landMerge(DocumentSync::Fetched fetched) {
+    keepTypedSheetsInPlace(fetched);
     // Folded into the document as it stands now, with whatever was typed while it was read.
     auto merge = sync_.land(std::move(fetched), store_.document(), store_.usingStarterDocument(), now());
     if (!merge) return;

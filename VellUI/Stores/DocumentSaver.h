@@ -183,6 +183,8 @@ private:
     void startCloudSync();
     // Folds a merge read off the UI thread into the document as it stands now.
     void landMerge(DocumentSync::Fetched fetched);
+    // A sheet being typed into keeps its text in place over every version the merge brings.
+    void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
     // Sends the document to the shared copy in the background unless that copy holds it already.
     void pushToCloud();
     // The same with the document's encoding at hand.

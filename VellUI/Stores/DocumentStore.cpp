@@ -237,10 +237,12 @@ void DocumentStore::textDidChange(const Uuid& sheetID, const TextChange& change,
     emit undoStateChanged(sheetID);
 }
 
-bool DocumentStore::isBeingTyped(const Uuid& sheetID) const {
-    const auto found = typedAt_.find(sheetID);
-    return found != typedAt_.end() &&
-           now() < found->second.addingMicroseconds(static_cast<std::int64_t>(typingPause * 1'000'000));
+std::vector<Uuid> DocumentStore::sheetsBeingTyped() const {
+    const Date since = now().addingMicroseconds(-static_cast<std::int64_t>(typingPause * 1'000'000));
+    std::vector<Uuid> typed;
+    for (const auto& [id, at] : typedAt_)
+        if (at > since) typed.push_back(id);
+    return typed;
 }
 
 void DocumentStore::stampAfter(const Uuid& sheetID, Date other) {

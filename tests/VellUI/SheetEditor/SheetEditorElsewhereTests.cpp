@@ -167,5 +167,37 @@ TEST_F(SheetEditorElsewhere, TheFirstLineInSightStaysWhenLinesComeAboveIt) {
     EXPECT_EQ(caret(second.view()), caretBefore + (second.view().text().size() - lengthBefore));
 }
 
+// A merge takes the sheet's undo steps with it: neither the next key nor an undo takes back the lines
+// another computer typed, also when the key comes before the window has shown the merge.
+TEST_F(SheetEditorElsewhere, AnUndoNeverTakesBackWhatCameFromElsewhere) {
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled);
+        windows.clear();
+        openSheets({"1"});
+        Window& window = openWindow();
+        CalcTextView& view = window.view();
+        setCaret(view, 1);
+        QTest::keyClicks(&view, " + 2");
+        ASSERT_TRUE(window.session->canUndo());
+        clock.advance(5);
+
+        VellDocument merged = store->document();
+        merged.sheets[0].text = "1 + 2\nfrom = 3";
+        merged.sheets[0].updatedAt = clock().addingSeconds(1);
+        store->adoptDocument(merged);
+        if (settled) settle();
+        EXPECT_FALSE(window.session->canUndo());
+
+        clock.advance(5);
+        QTest::keyClicks(&view, "0");
+        EXPECT_EQ(sheetText(), "1 + 20\nfrom = 3");
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(sheetText(), "1 + 2\nfrom = 3");
+        EXPECT_EQ(view.text(), "1 + 2\nfrom = 3");
+        EXPECT_FALSE(window.session->canUndo());
+    }
+}
+
 } // namespace
 } // namespace vell::testsupport

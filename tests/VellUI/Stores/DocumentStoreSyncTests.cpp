@@ -209,6 +209,33 @@ TEST_F(DocumentStoreSyncTest, EditsToDifferentSheetsOnBothComputersBothSurvive) 
     EXPECT_EQ(b.currentSheetID(), sheetId(3));
 }
 
+// A computer types a line into a sheet while another computer's later edit of that sheet arrives: the
+// text being typed stays where the keys go, and the other edit becomes the conflicting copy, here and in
+// the shared copy. Before, the other edit took the place and the next keys were glued onto it.
+TEST_F(DocumentStoreSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedInPlace) {
+    startBothOnThreeSheets();
+    second.document.reset();
+    DocumentStore& a = *first.document.store;
+    const QObject typist;
+
+    a.setText(sheetId(2), "300\n2", &typist);
+    clock.advance(1);
+    writeTheirsWithSecondSheet("300\n1000003");
+    first.saver().syncNow();
+    ASSERT_TRUE(eventually([&] { return a.sheets().size() == 4; }));
+    EXPECT_EQ(textOf(a, 2), "300\n2");
+    ASSERT_TRUE(a.replaceText(sheetId(2), 5, "", "000003", &typist).value_or(false));
+
+    const std::vector<std::string> names{"Rent", "Food", "Food (conflicting copy)", "Fuel"};
+    EXPECT_EQ(namesOf(a.sheets()), names);
+    EXPECT_EQ(a.sheets()[2].text, "300\n1000003");
+    EXPECT_TRUE(eventually([&] {
+        const auto shared = cloudDocument();
+        return shared && namesOf(shared->sheets) == names && shared->sheets[1].text == "300\n2000003" &&
+               shared->sheets[2].text == "300\n1000003";
+    }));
+}
+
 TEST_F(DocumentStoreSyncTest, ADeletionTravels) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
