@@ -4,22 +4,41 @@
 #include "Stores/DocumentSaver.h"
 #include "Stores/UiText.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QWidget>
+#include <memory>
 #include <utility>
 
 namespace vell {
 
 QuitQuestion::QuitQuestion(DocumentSaver& saver, QObject* parent) : QObject(parent), saver_(saver) {}
 
+QuitQuestion::~QuitQuestion() {
+    if (over_) over_->removeEventFilter(this);
+}
+
 PromptDialog* QuitQuestion::dialog() const {
     return dialog_.data();
 }
 
+void QuitQuestion::raise() {
+    if (!dialog_) return;
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+bool QuitQuestion::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the window the question blocks activates that window, which then takes no key at all
+    // (where the window manager lets it have the focus): the question comes back to the front instead.
+    if (event->type() == QEvent::WindowActivate && watched == over_ && dialog_ && dialog_->isVisible())
+        QMetaObject::invokeMethod(this, &QuitQuestion::raise, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
 bool QuitQuestion::mayEnd(QWidget& window, std::function<void()> end) {
     if (dialog_) {
-        dialog_->raise();
-        dialog_->activateWindow();
+        raise();
         return false;
     }
     if (saver_.saveAndWait()) return true;
@@ -63,14 +82,27 @@ void QuitQuestion::ask(QWidget& window, std::function<void(Answer)> answered) {
     prompt->addButton(uiText("保存せずに終了", "Quit Without Saving"), PromptDialog::Role::destructive);
     prompt->addButton(uiText("キャンセル", "Cancel"), PromptDialog::Role::cancel);
     prompt->addButton(uiText("再試行", "Try Again"), PromptDialog::Role::accept);
-    connect(prompt, &PromptDialog::answered, this,
-            [this, answered = std::move(answered)](PromptDialog::Role role) {
-                // Answered, it is no longer the open question, whatever comes of the answer.
-                dialog_.clear();
-                answered(role == PromptDialog::Role::accept        ? Answer::tryAgain
-                         : role == PromptDialog::Role::destructive ? Answer::end
-                                                                   : Answer::stay);
-            });
+    const auto reply = std::make_shared<std::function<void(Answer)>>(std::move(answered));
+    connect(prompt, &PromptDialog::answered, this, [this, reply](PromptDialog::Role role) {
+        // Answered, it is no longer the open question, whatever comes of the answer.
+        dialog_.clear();
+        (*reply)(role == PromptDialog::Role::accept        ? Answer::tryAgain
+                 : role == PromptDialog::Role::destructive ? Answer::end
+                                                           : Answer::stay);
+    });
+    // The saver's retry got through while the question was up (the user made room): the question no
+    // longer stands, and what the user asked for goes on as after Try Again.
+    connect(&saver_, &DocumentSaver::saved, prompt, [this, prompt, reply] {
+        if (dialog_ != prompt || !saver_.isOnDisk()) return;
+        dialog_.clear();
+        prompt->dismiss();
+        (*reply)(Answer::tryAgain);
+    });
+    if (over_ != window.window()) {
+        if (over_) over_->removeEventFilter(this);
+        over_ = window.window();
+        over_->installEventFilter(this);
+    }
     dialog_ = prompt;
     prompt->open();
 }

@@ -4,7 +4,9 @@
 // newest document is not on disk: the user is asked over a window, window-modal and in the interface
 // language, naming the cause: Try Again (the default: writes again and ends once the document is on
 // disk, or asks again), Quit Without Saving, or Cancel (the run goes on). Quitting without saving loses
-// nothing either: the end of the run keeps the document in the rescue place.
+// nothing either: the end of the run keeps the document in the rescue place. The question stands only
+// while its cause does: once the document reaches the disk (the saver's retry), it goes and the end goes
+// on, as after Try Again. It comes back to the front when its window is activated.
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +36,7 @@ class QuitQuestion : public QObject {
 
 public:
     explicit QuitQuestion(DocumentSaver& saver, QObject* parent = nullptr);
+    ~QuitQuestion() override;
 
     // Writes what is not on disk yet and waits for it: true when the run may end now. Otherwise asks over
     // `window` without blocking (or brings forward the question open already) and is false; `end` runs
@@ -43,6 +46,11 @@ public:
     bool mayEndNow(QWidget& window);
     // The question while it is open.
     PromptDialog* dialog() const;
+    // Brings the open question to the front and gives it the focus.
+    void raise();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Answer {
@@ -55,6 +63,8 @@ private:
 
     DocumentSaver& saver_;
     QPointer<PromptDialog> dialog_;
+    // The window the open question is over, watched for its activation.
+    QPointer<QWidget> over_;
 };
 
 } // namespace vell

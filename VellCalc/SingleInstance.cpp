@@ -84,6 +84,26 @@ std::optional<QString> ownPrivateFolder() {
     return folder;
 }
 
+// Where Qt puts the runtime folder when the session gives none: "runtime-<user name>" in the temporary
+// folder, made 0700 when missing. Anyone may make that name first there: it is used only when it is a real
+// folder of this user's, closed to others.
+std::optional<QString> temporaryRuntimeFolder() {
+    const passwd* user = ::getpwuid(::geteuid());
+    const QString name = user && user->pw_name && user->pw_name[0] != '\0' ? QFile::decodeName(user->pw_name)
+                                                                           : QString::number(::geteuid());
+    const QString temp = QDir::cleanPath(QDir::tempPath());
+    if (temp.isEmpty() || QDir::isRelativePath(temp)) return std::nullopt;
+    const QString folder = QDir(temp).filePath(QStringLiteral("runtime-") + name);
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return std::nullopt;
+    if ((status.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) return std::nullopt;
+    if (!isPrivateFolder(path)) return std::nullopt;
+    return folder;
+}
+
 // The user id of the process at the other end of a connected socket.
 std::optional<uid_t> peerUser(int socket) {
     ucred credentials{};
@@ -195,7 +215,10 @@ std::optional<QString> SingleInstance::privateFolder() {
     // shell) still finds the Vell of the user's desktop on the same document.
     const QString sessionRuntime = QStringLiteral("/run/user/") + QString::number(::geteuid());
     if (isPrivateFolder(QFile::encodeName(sessionRuntime))) return sessionRuntime;
-    return ownPrivateFolder();
+    if (auto own = ownPrivateFolder()) return own;
+    // A cache folder that is not the user's own (made by another user, or by a start as root) must not
+    // leave the document unguarded while a runtime folder can still be had.
+    return temporaryRuntimeFolder();
 }
 
 std::optional<QString> SingleInstance::serverName(const QString& documentPath) {

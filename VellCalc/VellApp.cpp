@@ -177,8 +177,12 @@ MainWindow* VellApp::windowToAsk() const {
     return nullptr;
 }
 
+bool VellApp::sessionEndStands() const {
+    return sessionEndChosen_ && *sessionEndChosen_ == saver_->documentVersion();
+}
+
 bool VellApp::mayEnd() {
-    if (endChosen_ || endWithoutAsking_) return true;
+    if (endChosen_ || endWithoutAsking_ || sessionEndStands()) return true;
     MainWindow* window = windowToAsk();
     // Where no one can be asked, the end of the run keeps what is not on disk.
     if (!window) return true;
@@ -199,7 +203,7 @@ void VellApp::commitData(SessionEnd& session) {
     rememberOpenWindows();
     if (saver_->saveAndWait()) return;
     MainWindow* window = windowToAsk();
-    if (window && !endWithoutAsking_ && session.allowsInteraction()) {
+    if (window && !endWithoutAsking_ && !sessionEndStands() && session.allowsInteraction()) {
         const bool end = quitQuestion_->mayEndNow(*window);
         session.release();
         if (!end) {
@@ -207,6 +211,9 @@ void VellApp::commitData(SessionEnd& session) {
             return;
         }
     }
+    // The session ends here: the quit it sends next (the session manager's "die") is this same end, and
+    // the user has answered for it once already.
+    sessionEndChosen_ = saver_->documentVersion();
     keepWhatIsNotOnDisk();
 }
 

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,7 +75,8 @@ public:
     void endWithoutAsking();
     // The session manager's request before the session ends: what is not on disk is written; when it
     // cannot be, the user is asked where the session allows it (Cancel keeps the session), else it goes
-    // to the rescue place.
+    // to the rescue place. An end chosen so (or where no one may be asked) is the end of the run: the quit
+    // the session manager sends next asks nothing, unless the document changed since.
     void commitData(SessionEnd& session);
     QuitQuestion& quitQuestion() const { return *quitQuestion_; }
 
@@ -87,6 +89,8 @@ private:
     MainWindow* windowToAsk() const;
     // Whether the run may end now; otherwise the user is being asked, and an answer to end quits.
     bool mayEnd();
+    // The session's end was chosen for the document as it stands.
+    bool sessionEndStands() const;
     // The end of the run: every write made, and the document in the rescue place if it is not on disk.
     void endRun();
     void keepWhatIsNotOnDisk();
@@ -114,6 +118,8 @@ private:
     // The user chose to end although the document is not on disk; a quit signal came.
     bool endChosen_ = false;
     bool endWithoutAsking_ = false;
+    // The session's end was chosen with the document at this version (DocumentSaver::documentVersion).
+    std::optional<std::uint64_t> sessionEndChosen_;
     int exitStatus_ = 0;
 };
 

@@ -252,8 +252,10 @@ bool DocumentFile::setUnreadableFileAside(QString& error, int& errorNumber) {
         return true;
     }
     const QString stamp = QString::fromStdString(clock_().iso8601()).remove(QLatin1Char(':'));
-    const QString stem =
-        info.dir().filePath(info.completeBaseName() + QStringLiteral(".unreadable-") + stamp);
+    // Named for what it is: the original of a file read with repairs, or a file that could not be read.
+    const QString stem = info.dir().filePath(
+        info.completeBaseName() + (repaired ? QStringLiteral(".repaired-") : QStringLiteral(".unreadable-")) +
+        stamp);
     const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
     int failure = EEXIST;
     for (int attempt = 1; attempt <= 100; ++attempt) {

@@ -34,7 +34,8 @@ public:
 
     // The document in the file, read leniently (each repair logged); none when there is no file or it
     // cannot be used. A file that holds something unusable or mended is set aside before the first write,
-    // never overwritten.
+    // never overwritten: beside it as "document.unreadable-<date>.json", or as
+    // "document.repaired-<date>.json" when it was read with repairs that lost something.
     std::optional<VellDocument> load();
     // Encodes the document and replaces the file whole with it; the bytes written, or none after logging
     // why not (the previous file then stays as it was). A cause logged is not logged again until a save

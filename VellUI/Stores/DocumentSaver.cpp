@@ -39,24 +39,103 @@ QString takenInNotice(const QStringList& folders, const QStringList& conflicting
     return text;
 }
 
-// The fallback of the writer: on the thread that ends the process, so the copy at hand, not the store's.
-bool keepInRescueCopy(const RescueCopy& rescue, std::string_view bytes) {
-    QString error;
-    if (const auto kept = rescue.keep(bytes, &error)) {
+// The copy this run keeps in the rescue place: one folder, brought up to date while the saves keep failing
+// and when the run ends, and removed once the file holds what it held. The writer's fallback: called one
+// at a time, on the writer's thread or on the one that ends the process, so the copy at hand, not the
+// store's.
+class RescuePlace {
+public:
+    explicit RescuePlace(RescueCopy rescue) : rescue_(std::move(rescue)) {}
+
+    bool keep(std::string_view bytes, bool ending) {
+        const std::optional<QString> before = path();
+        QString error;
+        if (const auto kept = rescue_.replace(bytes, kept_, &error)) {
+            failureLogged_ = false;
+            if (ending)
+                tellKeptAtEnd(*kept);
+            else if (kept != before)
+                qWarning().noquote()
+                    << uiText("Vell: 書類を保存できないため、保存できるようになるまで %1 に写しを残し、"
+                              "最新に保ちます。その前に終了しても、次に起動したときに書類へ戻します",
+                              "Vell: The document cannot be saved, so a copy is kept in %1 and kept up to "
+                              "date until it can; should Vell end before, the next start takes it back "
+                              "into the document")
+                           .arg(*kept);
+            toldAtEnd_ = ending;
+            return true;
+        }
+        if (before) {
+            // Said once while the saves fail; at the end, whatever was said before.
+            if (ending || !failureLogged_)
+                qWarning().noquote()
+                    << uiText("Vell: 書類を保存できず、%1 の写しも最新にできませんでした: %2。写しには"
+                              "以前の版が残っています",
+                              "Vell: The document could not be saved, and the copy in %1 could not be "
+                              "brought up to date: %2; it holds an earlier version")
+                           .arg(*before, error);
+        } else if (ending) {
+            qWarning().noquote() << uiText("Vell: 書類を保存できず、写しもどこにも残せませんでした: %1",
+                                           "Vell: The document could not be saved, and no copy could be kept "
+                                           "anywhere: %1")
+                                        .arg(error);
+        } else if (!failureLogged_) {
+            qWarning().noquote() << uiText("Vell: 書類を保存できず、写しもどこにも残せません: %1",
+                                           "Vell: The document cannot be saved, and no copy can be kept "
+                                           "anywhere either: %1")
+                                        .arg(error);
+        }
+        failureLogged_ = !ending;
+        return false;
+    }
+
+    void keptAtEnd() {
+        if (const auto kept = path(); kept && !toldAtEnd_) tellKeptAtEnd(*kept);
+        toldAtEnd_ = true;
+    }
+
+    void discard() {
+        if (!kept_) return;
+        const QString folder = kept_->folder();
+        if (rescue_.remove(*kept_))
+            qWarning().noquote() << uiText("Vell: 書類を保存できるようになったため、その間 %1 に残していた"
+                                           "写しを削除しました",
+                                           "Vell: The document is saved again, so the copy kept in %1 "
+                                           "meanwhile was removed")
+                                        .arg(folder);
+        else
+            qWarning().noquote() << uiText("Vell: 書類を保存できるようになりましたが、その間 %1 に残して"
+                                           "いた写しを削除できませんでした",
+                                           "Vell: The document is saved again, but the copy kept in %1 "
+                                           "meanwhile could not be removed")
+                                        .arg(folder);
+        kept_.reset();
+        toldAtEnd_ = false;
+        failureLogged_ = false;
+    }
+
+private:
+    std::optional<QString> path() const {
+        if (!kept_) return std::nullopt;
+        return kept_->folder() + QLatin1Char('/') + QLatin1String(RescueCopy::fileName);
+    }
+
+    static void tellKeptAtEnd(const QString& path) {
         qWarning().noquote()
             << uiText("Vell: 書類を保存できなかったため、%1 に写しを残しました。次に起動したとき"
                       "に書類へ戻します",
                       "Vell: The document could not be saved, so a copy was kept in %1; the "
                       "next start takes it back into the document")
-                   .arg(*kept);
-        return true;
+                   .arg(path);
     }
-    qWarning().noquote() << uiText("Vell: 書類を保存できず、写しもどこにも残せませんでした: %1",
-                                   "Vell: The document could not be saved, and no copy could be kept "
-                                   "anywhere: %1")
-                                .arg(error);
-    return false;
-}
+
+    RescueCopy rescue_;
+    // The folder made for the copy, while there is one.
+    std::optional<RescueCopy::Found> kept_;
+    // The end of the run said where the copy is; a failure to keep it was said while the saves fail.
+    bool toldAtEnd_ = false;
+    bool failureLogged_ = false;
+};
 
 } // namespace
 
@@ -83,9 +162,12 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
         DocumentWriter::Fallback fallback;
         if (!services.rescueRoots.empty()) {
             rescue_.emplace(file_->path(), std::move(services.rescueRoots));
-            fallback = [rescue = *rescue_](std::string_view bytes) {
-                return keepInRescueCopy(rescue, bytes);
+            auto place = std::make_shared<RescuePlace>(*rescue_);
+            fallback.keep = [place](std::string_view bytes, bool ending) {
+                return place->keep(bytes, ending);
             };
+            fallback.keptAtEnd = [place] { place->keptAtEnd(); };
+            fallback.discard = [place] { place->discard(); };
         }
         writer_ = std::make_unique<DocumentWriter>(
             *file_,
@@ -254,7 +336,13 @@ void DocumentSaver::requestWrite() {
     onDisk_.wanted = onDisk_.requested = documentVersion_;
     saveSchedule_.started();
     setSaveDeadline();
-    writer_->write();
+    // A crash or a kill while the saves fail would lose all typed since they began: once they have failed
+    // for a while, each one that fails keeps the document in the rescue place too, up to date at the pace
+    // of the saves.
+    const bool failingForAWhile =
+        onDisk_.failingSince && saveTimer_->now() - *onDisk_.failingSince >= keepElsewhereAfter;
+    writer_->write(failingForAWhile ? DocumentWriter::OnFailure::keepElsewhere
+                                    : DocumentWriter::OnFailure::retry);
 }
 
 void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes,
@@ -275,10 +363,12 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
                                                                                           : onDisk_.held;
         if (version) onDisk_.held = std::max(onDisk_.held.value_or(0), *version);
         onDisk_.error = 0;
+        onDisk_.failingSince.reset();
         notices_.clear(StorageNotices::Topic::save);
         removeRescueCopiesOnDisk();
     } else if (generation >= requestedGeneration_) {
         onDisk_.error = errorNumber != 0 ? errorNumber : EIO;
+        if (!onDisk_.failingSince) onDisk_.failingSince = saveTimer_->now();
         updateNotices();
     }
     if (pushAwaitsWrite_ && generation >= requestedGeneration_) {

@@ -57,6 +57,10 @@ public:
 
     static constexpr int saveDelayMilliseconds = static_cast<int>(SaveSchedule::pause.count());
     static constexpr int mergeDelayMilliseconds = 300;
+    // Once the saves have failed this long, each save that fails keeps the document in the rescue place
+    // as well (the first is the retry a few seconds after the failure, or a save the typing brings):
+    // one copy for the run, brought up to date, and removed once a save succeeds again.
+    static constexpr std::chrono::seconds keepElsewhereAfter{3};
 
     // "document.json" in the folder "Vell" of the user's data folder, which is created when missing; none
     // when there is no data folder.
@@ -103,6 +107,8 @@ public:
     // True while the file holds the document as it stands: always without a file, and while nothing was
     // asked to be saved since the document was read.
     bool isOnDisk() const;
+    // Counts the changes of the store's document: the same count, no change between.
+    std::uint64_t documentVersion() const { return documentVersion_; }
     // Why the last write failed, in the interface language, while no write has succeeded since.
     std::optional<QString> saveFailure() const;
     // Writes at once what is not on disk yet and waits for it (and for the pushes it brings about);
@@ -111,8 +117,8 @@ public:
     // While saves fail, the retry is made at once: a window was activated, and the user may have made
     // room.
     void retryFailedSave();
-    // The run ends while the document is not on disk: it goes to a rescue copy unless one holds it
-    // already; whether it is kept there. Logged either way.
+    // The run ends while the document is not on disk: it goes to the rescue copy unless that holds it
+    // already (kept up to date while the saves failed); whether it is kept there. Logged either way.
     bool keepRescueCopy();
 
     // What the windows tell the user while saving or syncing fails.
@@ -228,6 +234,8 @@ private:
         std::uint64_t requested = 0;
         std::optional<std::uint64_t> held;
         int error = 0;
+        // When the first of the writes failing since the last good one reported (on the save timer's clock).
+        std::optional<SaveTimer::Clock::time_point> failingSince;
     };
     OnDisk onDisk_;
     std::optional<RescueCopy> rescue_;

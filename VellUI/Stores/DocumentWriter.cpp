@@ -27,6 +27,9 @@ DocumentWriter::DocumentWriter(DocumentFile& file, Finished finished, Fallback f
     registry().insert(this);
 }
 
+DocumentWriter::DocumentWriter(DocumentFile& file, Finished finished, QObject* parent)
+    : DocumentWriter(file, std::move(finished), Fallback{}, parent) {}
+
 DocumentWriter::~DocumentWriter() {
     {
         const std::lock_guard lock(registryMutex());
@@ -51,11 +54,12 @@ std::uint64_t DocumentWriter::stagedGeneration() const {
     return stagedGeneration_;
 }
 
-void DocumentWriter::write() {
+void DocumentWriter::write(OnFailure onFailure) {
     {
         const std::lock_guard lock(mutex_);
         if (!staged_) return;
         ++requests_;
+        if (onFailure == OnFailure::keepElsewhere) keepOnFailure_ = true;
     }
     wake_.notify_all();
 }
@@ -77,6 +81,7 @@ void DocumentWriter::run() {
         // The newest document there is, which may be newer than the one asked for.
         const std::uint64_t generation = stagedGeneration_;
         const std::shared_ptr<const DocumentPieces> pieces = staged_;
+        const bool keepOnFailure = std::exchange(keepOnFailure_, false);
         busy_ = true;
         lock.unlock();
         std::optional<Result> result;
@@ -86,7 +91,13 @@ void DocumentWriter::run() {
             std::unique_lock state(mutex_);
             const bool ending = emergency_;
             state.unlock();
-            if (!ending) result = writeStaged(generation, pieces);
+            if (!ending) {
+                result = writeStaged(generation, pieces);
+                if (result->bytes)
+                    writtenToFile(generation);
+                else if (keepOnFailure)
+                    keepElsewhere(generation, pieces, false);
+            }
         }
         lock.lock();
         busy_ = false;
@@ -109,11 +120,20 @@ DocumentWriter::Result DocumentWriter::writeStaged(std::uint64_t generation,
 }
 
 bool DocumentWriter::keepElsewhere(std::uint64_t generation,
-                                   const std::shared_ptr<const DocumentPieces>& pieces) {
-    if (keptElsewhere_ >= generation) return true;
-    if (!fallback_ || !fallback_(pieces->join())) return false;
+                                   const std::shared_ptr<const DocumentPieces>& pieces, bool ending) {
+    if (keptElsewhere_ >= generation) {
+        if (ending && fallback_.keptAtEnd) fallback_.keptAtEnd();
+        return true;
+    }
+    if (!fallback_.keep || !fallback_.keep(pieces->join(), ending)) return false;
     keptElsewhere_ = generation;
     return true;
+}
+
+void DocumentWriter::writtenToFile(std::uint64_t generation) {
+    if (keptElsewhere_ == 0 || generation < keptElsewhere_) return;
+    keptElsewhere_ = 0;
+    if (fallback_.discard) fallback_.discard();
 }
 
 bool DocumentWriter::keepStagedElsewhere() {
@@ -123,7 +143,7 @@ bool DocumentWriter::keepStagedElsewhere() {
     const std::shared_ptr<const DocumentPieces> pieces = staged_;
     if (!pieces || written_ >= generation) return true;
     lock.unlock();
-    return keepElsewhere(generation, pieces);
+    return keepElsewhere(generation, pieces, true);
 }
 
 void DocumentWriter::deliver() {
@@ -148,9 +168,10 @@ void DocumentWriter::writeStagedEverywhere() {
         lock.unlock();
         const Result result = writer->writeStaged(generation, pieces);
         if (!result.bytes) {
-            writer->keepElsewhere(generation, pieces);
+            writer->keepElsewhere(generation, pieces, true);
             continue;
         }
+        writer->writtenToFile(generation);
         lock.lock();
         writer->written_ = std::max(writer->written_, generation);
     }

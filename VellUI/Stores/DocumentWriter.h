@@ -4,9 +4,10 @@
 // pieces (DocumentPieces) and never joins nor writes them. The writes are made one after the other, each
 // of the newest document handed over by then: one handed over while a write runs waits for it, and a
 // document overtaken by a newer one before its write began is never written, so the file never goes
-// back to an older document. When the process ends and the file cannot take the newest document, it goes
-// to the fallback, a second place (RescueCopy), once. Made, used and destroyed on one thread (the main
-// one), except writeStagedEverywhere.
+// back to an older document. When the file cannot take the newest document, it goes to the fallback, a
+// second place (RescueCopy) that holds one copy: while the writes keep failing, when the saver asks for it
+// with a write, and when the process ends; once the file holds as much, the copy goes. Made, used and
+// destroyed on one thread (the main one), except writeStagedEverywhere.
 
 #include "Document/DocumentPieces.h"
 #include "Stores/DocumentFile.h"
@@ -33,13 +34,29 @@ public:
     // with the system's error number then.
     using Finished = std::function<void(std::uint64_t generation, std::shared_ptr<const std::string> bytes,
                                         int errorNumber)>;
-    // Keeps the bytes somewhere else than the file; whether it did (and logged where, or why not). Runs on
-    // the thread that asks for it, writeStagedEverywhere's too.
-    using Fallback = std::function<bool(std::string_view bytes)>;
+    // The second place. Its functions run on the thread that asks (the writer's own while writes fail, the
+    // one that ends the process at its end), one call at a time.
+    struct Fallback {
+        // Keeps the bytes in place of the copy kept before; whether it did. `ending`: the process ends, and
+        // it says where the copy is or that there is none; otherwise the writes fail for a while.
+        std::function<bool(std::string_view bytes, bool ending)> keep = {};
+        // The process ends and the copy kept while the writes failed holds the newest document.
+        std::function<void()> keptAtEnd = {};
+        // The file holds all the copy held: it goes.
+        std::function<void()> discard = {};
+    };
+    enum class OnFailure {
+        // The caller tries again later.
+        retry,
+        // The writes have failed for a while: the document goes to the fallback as well.
+        keepElsewhere,
+    };
 
     // Writes through `file`, which must outlive the writer and is used by nothing else from now on.
     // `finished` runs on the writer's thread of creation, once for each write made.
-    DocumentWriter(DocumentFile& file, Finished finished, Fallback fallback = {}, QObject* parent = nullptr);
+    DocumentWriter(DocumentFile& file, Finished finished, Fallback fallback, QObject* parent = nullptr);
+    // Without a fallback.
+    DocumentWriter(DocumentFile& file, Finished finished, QObject* parent = nullptr);
     // Makes the write asked for last, if it has not been made, and stops.
     ~DocumentWriter() override;
 
@@ -47,7 +64,7 @@ public:
     void stage(std::uint64_t generation, std::shared_ptr<const DocumentPieces> pieces);
     std::uint64_t stagedGeneration() const;
     // Has the newest staged document written.
-    void write();
+    void write(OnFailure onFailure = OnFailure::retry);
     // Blocks until no write is asked for or running, then reports what finished.
     void finish();
 
@@ -72,7 +89,10 @@ private:
     // With fileMutex_ held.
     Result writeStaged(std::uint64_t generation, const std::shared_ptr<const DocumentPieces>& pieces);
     // With fileMutex_ held and mutex_ not: the newest staged document to the fallback, once.
-    bool keepElsewhere(std::uint64_t generation, const std::shared_ptr<const DocumentPieces>& pieces);
+    bool keepElsewhere(std::uint64_t generation, const std::shared_ptr<const DocumentPieces>& pieces,
+                       bool ending);
+    // With fileMutex_ held: the file holds that generation now.
+    void writtenToFile(std::uint64_t generation);
     void deliver();
 
     DocumentFile& file_;
@@ -87,9 +107,11 @@ private:
     // Writes asked for, and how many of them the write running or made last answers.
     std::uint64_t requests_ = 0;
     std::uint64_t served_ = 0;
+    // A write asked for and not begun yet goes to the fallback too when it fails.
+    bool keepOnFailure_ = false;
     // The process ends: writeStagedEverywhere made the last write.
     bool emergency_ = false;
-    // The newest generation the file holds, and the one the fallback holds (under fileMutex_).
+    // The newest generation the file holds, and the one the fallback holds, 0 for none (under fileMutex_).
     std::uint64_t written_ = 0;
     std::uint64_t keptElsewhere_ = 0;
     bool busy_ = false;

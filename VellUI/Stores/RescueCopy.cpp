@@ -38,6 +38,10 @@ std::optional<dev_t> deviceOf(QString path) {
     return std::nullopt;
 }
 
+// Where a copy that replaces another is written first: in the private folder, so nobody else can have
+// put anything at the name.
+constexpr char partName[] = "document.json.part";
+
 // Writes the file into the new folder; 0 or the errno of the step that failed.
 int writeInto(int folder, std::string_view bytes) {
     const std::string name(RescueCopy::fileName);
@@ -47,6 +51,26 @@ int writeInto(int folder, std::string_view bytes) {
     if (const int error = FileDescriptor::writeAll(file.get(), bytes)) return error;
     if (::fsync(file.get()) != 0) return errno;
     if (const int error = file.close()) return error;
+    return FileDescriptor::syncFolder(folder);
+}
+
+// Replaces the file in a folder of ours: written beside it, synced, renamed over it. 0 or the errno.
+int replaceIn(int folder, std::string_view bytes) {
+    const std::string name(RescueCopy::fileName);
+    int failure = 0;
+    {
+        FileDescriptor file(
+            ::openat(folder, partName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file.valid()) return errno;
+        failure = FileDescriptor::writeAll(file.get(), bytes);
+        if (failure == 0 && ::fsync(file.get()) != 0) failure = errno;
+        if (const int closed = file.close(); failure == 0) failure = closed;
+    }
+    if (failure == 0 && ::renameat(folder, partName, folder, name.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+        ::unlinkat(folder, partName, 0);
+        return failure;
+    }
     return FileDescriptor::syncFolder(folder);
 }
 
@@ -95,6 +119,41 @@ std::vector<std::string> RescueCopy::orderedRoots() const {
 
 std::optional<QString> RescueCopy::keep(std::string_view bytes, QString* error) const {
     int failure = ENOENT;
+    if (const std::optional<Found> kept = keepInNewFolder(bytes, failure))
+        return kept->folder() + QLatin1Char('/') + QLatin1String(fileName);
+    if (error) *error = DocumentFile::describeError(failure);
+    return std::nullopt;
+}
+
+std::optional<QString> RescueCopy::replace(std::string_view bytes, std::optional<Found>& kept,
+                                           QString* error) const {
+    int failure = ENOENT;
+    if (kept) {
+        FileDescriptor rootFolder(
+            ::open(QFile::encodeName(kept->root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor folder(rootFolder.valid() ? ::openat(rootFolder.get(), kept->name.constData(),
+                                                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                                 : -1);
+        struct stat info {};
+        // Still the folder made for it: a cleaner of temporary files may have taken it meanwhile.
+        if (folder.valid() && ::fstat(folder.get(), &info) == 0 && isPrivateFolder(info) &&
+            info.st_dev == kept->device && info.st_ino == kept->inode) {
+            failure = replaceIn(folder.get(), bytes);
+            if (failure == 0) return kept->folder() + QLatin1Char('/') + QLatin1String(fileName);
+        }
+    }
+    std::optional<Found> made = keepInNewFolder(bytes, failure);
+    if (!made) {
+        if (error) *error = DocumentFile::describeError(failure);
+        return std::nullopt;
+    }
+    // The new folder holds the newer copy: the old one would only come back as an older version of it.
+    if (kept) remove(*kept);
+    kept = std::move(made);
+    return kept->folder() + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+std::optional<RescueCopy::Found> RescueCopy::keepInNewFolder(std::string_view bytes, int& failure) const {
     for (const std::string& root : orderedRoots()) {
         std::string path = root + "/" + namePrefix_ + "XXXXXX";
         // Made with mode 0700 under a name nobody could have chosen first.
@@ -113,12 +172,19 @@ std::optional<QString> RescueCopy::keep(std::string_view bytes, QString* error) 
             FileDescriptor parent(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (parent.valid()) written = FileDescriptor::syncFolder(parent.get());
         }
-        if (written == 0) return QFile::decodeName(path.c_str()) + QLatin1Char('/') + QLatin1String(fileName);
+        if (written == 0) {
+            const std::string name = path.substr(root.size() + 1);
+            return Found{QFile::decodeName(root.c_str()),
+                         QByteArray::fromStdString(name),
+                         info.st_dev,
+                         info.st_ino,
+                         0,
+                         {}};
+        }
         failure = written;
         if (folder.valid()) ::unlinkat(folder.get(), std::string(fileName).c_str(), 0);
         ::rmdir(path.c_str());
     }
-    if (error) *error = DocumentFile::describeError(failure);
     return std::nullopt;
 }
 
@@ -185,10 +251,11 @@ bool RescueCopy::remove(const Found& copy) const {
     if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || !isPrivateFolder(info) ||
         info.st_dev != copy.device || info.st_ino != copy.inode)
         return false;
-    const std::string file(fileName);
-    struct stat fileInfo {};
-    if (::fstatat(folder.get(), file.c_str(), &fileInfo, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(fileInfo.st_mode) || ::unlinkat(folder.get(), file.c_str(), 0) != 0) return false;
+    for (const std::string& file : {std::string(fileName), std::string(partName)}) {
+        struct stat fileInfo {};
+        if (::fstatat(folder.get(), file.c_str(), &fileInfo, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!S_ISREG(fileInfo.st_mode) || ::unlinkat(folder.get(), file.c_str(), 0) != 0) return false;
+        }
     }
     // Fails, leaving the folder, when something else was put in it.
     return ::unlinkat(rootFolder.get(), copy.name.constData(), AT_REMOVEDIR) == 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The second place for the document when its own file cannot be written and the run must end: a folder
-// of the user's own (mode 0700, a random name) under a root that takes the write, roots on another file
-// system than the document's tried first. The default roots outlive a logout (the runtime folder does
-// not). The next start finds the copies kept for the same document and takes them in.
+// The second place for the document when its own file cannot be written, while that lasts and when the
+// run must end: a folder of the user's own (mode 0700, a random name) under a root that takes the write,
+// roots on another file system than the document's tried first. The default roots outlive a logout (the
+// runtime folder does not). The next start finds the copies kept for the same document and takes them in.
 //
 // Anyone may write to the roots: a name there is looked at without following a link, and only a folder
 // of this user's with mode 0700 and this document's prefix is entered; only the regular file in it, of a
@@ -41,6 +41,15 @@ public:
     // none when no root took them (`error` then holds the last reason, in the interface language).
     std::optional<QString> keep(std::string_view bytes, QString* error = nullptr) const;
 
+    struct Found;
+    // The copy a run keeps up to date while its document cannot be saved: the bytes replace the file in the
+    // folder `kept` (written beside it and renamed over it, so that the folder holds the old copy or the
+    // new one), while that is still the folder made for it; otherwise, or when that fails, they go to a
+    // new folder as keep() puts them, `kept` becomes that folder and the old one goes. The file's path, or
+    // none (the old copy then stays as it was).
+    std::optional<QString> replace(std::string_view bytes, std::optional<Found>& kept,
+                                   QString* error = nullptr) const;
+
     struct Found {
         QString root;
         QByteArray name;
@@ -54,10 +63,13 @@ public:
     };
     // The copies kept for this document, oldest first. Reads the disk: not on the UI thread.
     std::vector<Found> find() const;
-    // Deletes the copy's file and then its folder, if the folder is still the one found.
+    // Deletes the copy's file (and one left half-written) and then its folder, if the folder is still the
+    // one found.
     bool remove(const Found& copy) const;
 
 private:
+    // keep() that tells which folder it made.
+    std::optional<Found> keepInNewFolder(std::string_view bytes, int& failure) const;
     // The roots with another file system than the document's first, each once.
     std::vector<std::string> orderedRoots() const;
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -288,6 +289,116 @@ TEST_F(SaveAtEndTest, ASessionEndThatMayNotAskKeepsTheDocumentInTheRescuePlace) 
     ASSERT_EQ(rescued().size(), 1u);
     EXPECT_TRUE(holds(rescued().front(), "8 typed before the logout"));
     EXPECT_FALSE(app->windows().empty()) << "the session manager, not Vell, ends the run";
+}
+
+// Where the session's end was chosen (Quit Without Saving in its question, or a session that lets no one
+// be asked), the quit the session manager sends next is that end: it asks nothing again, and the run ends
+// with the document in the rescue place, said once.
+TEST_F(SaveAtEndTest, AnEndChosenThroughTheSessionCountsForTheQuitThatFollows) {
+    for (const bool interaction : {true, false}) {
+        SCOPED_TRACE(interaction ? "Quit Without Saving" : "no one may be asked");
+        if (!interaction) {
+            unblock();
+            startAgain();
+            saver().finishWrites();
+            ASSERT_TRUE(rescued().empty());
+        }
+        MainWindow& window = open();
+        block();
+        WarningLog log;
+        FakeSessionEnd session;
+        session.interaction = interaction;
+        const int status = run({
+            [&] { typeAtEnd(window, "\n10 typed before the logout"); },
+            [&] {
+                if (interaction) QTimer::singleShot(100, [&] { answer(window, Role::destructive); });
+                app->commitData(session);
+                EXPECT_FALSE(session.cancelled);
+            },
+            // The session manager's "die".
+            [] { QCoreApplication::quit(); },
+            [&] { EXPECT_EQ(question(window), nullptr) << "asked a second time"; },
+        });
+        EXPECT_EQ(status, 0) << "ended by the quit that followed";
+        EXPECT_EQ(app->exitStatus(), VellApp::keptInRescueCopy);
+        ASSERT_EQ(rescued().size(), 1u);
+        EXPECT_TRUE(holds(rescued().front(), "10 typed before the logout"));
+        EXPECT_EQ(std::count_if(WarningLog::lines().begin(), WarningLog::lines().end(),
+                                [](const QString& line) {
+                                    return line.startsWith(
+                                        "Vell: The document could not be saved, so a copy was kept in ");
+                                }),
+                  1);
+    }
+}
+
+// A logout that did not happen after all (another program cancelled it): what is typed since is a new
+// document, and quitting asks about it.
+TEST_F(SaveAtEndTest, AfterASessionEndThatDidNotComeQuittingAsksAboutWhatWasTypedSince) {
+    MainWindow& window = open();
+    block();
+    typeAtEnd(window, "\n12 typed before the logout");
+    FakeSessionEnd session;
+    session.interaction = false;
+    app->commitData(session);
+    const int status = run({
+        [&] { typeAtEnd(window, "\n13 typed after it"); },
+        [&] { press(window, Qt::Key_Q, Qt::ControlModifier); },
+        [&] {
+            EXPECT_NE(question(window), nullptr);
+            answer(window, Role::cancel);
+        },
+    });
+    EXPECT_EQ(status, 9);
+}
+
+// The question stands only while its cause does: a save that gets through while it is up (the retry,
+// once there is room) closes it, and the quit the user asked for goes on.
+TEST_F(SaveAtEndTest, TheQuestionGoesAndTheQuitGoesOnOnceTheDocumentIsOnDisk) {
+    MainWindow& window = open();
+    block();
+    const int status = run({
+        [&] { typeAtEnd(window, "\n11 typed while the disk is full"); },
+        [&] { press(window, Qt::Key_Q, Qt::ControlModifier); },
+        [&] {
+            ASSERT_NE(question(window), nullptr);
+            unblock();
+            // The retry brought forward, as activating a window does; the timer's would come within 5 s.
+            saver().retryFailedSave();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return question(window) == nullptr; }, 5000));
+        },
+        [&] { ADD_FAILURE() << "still running: the question is " << (question(window) ? "up" : "gone"); },
+    });
+    EXPECT_EQ(status, 0) << "the quit went on";
+    EXPECT_NE(fileContents().find("11 typed while the disk is full"), std::string::npos);
+    EXPECT_EQ(app->exitStatus(), 0);
+    EXPECT_TRUE(rescued().empty());
+}
+
+// The question blocks its window: a click that activates that window brings the question back to the
+// front, and so does Quit while it is up, without a second question.
+TEST_F(SaveAtEndTest, TheQuestionComesBackToTheFrontWhenItsWindowIsActivatedOrQuitIsChosen) {
+    MainWindow& window = open();
+    block();
+    const int status = run({
+        [&] { typeAtEnd(window, "\n1"); },
+        [&] { press(window, Qt::Key_Q, Qt::ControlModifier); },
+        [&] {
+            PromptDialog* dialog = question(window);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            window.activateWindow();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 2000))
+                << "the window clicked keeps the focus";
+            window.activateWindow();
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 200));
+            QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 2000));
+            EXPECT_EQ(window.findChildren<PromptDialog*>().size(), 1u) << "one question";
+            answer(window, Role::cancel);
+        },
+    });
+    EXPECT_EQ(status, 9);
 }
 
 // Space may have come back while the user was elsewhere: activating a window tries again at once.

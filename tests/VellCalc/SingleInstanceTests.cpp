@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -138,6 +139,88 @@ TEST(SingleInstanceFolder, WithoutAPrivateRuntimeFolderTheSocketIsInAPrivateFold
     EnvironmentScope environment;
     environment.set("XDG_RUNTIME_DIR", QFile::encodeName(privateRuntime));
     EXPECT_EQ(SingleInstance::privateFolder(), privateRuntime);
+}
+
+// Without a runtime folder, a cache folder that is not the user's own (a file in its place, a link, another
+// user's folder) no longer leaves the document unguarded: the runtime folder Qt makes in the temporary
+// folder takes the socket, when it is the user's own; one someone else made first is never used.
+TEST(SingleInstanceFolder, ACacheFolderNotTheUsersOwnFallsBackToTheTemporaryRuntimeFolder) {
+    if (statusOf(QStringLiteral("/run/user/") + QString::number(::geteuid())).realFolder)
+        GTEST_SKIP() << "the login session's runtime folder is found first";
+    QTemporaryDir sharedTemp;
+    chmodPath(sharedTemp.path(), 01777);
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const QString runtime = QDir(sharedTemp.path()).filePath(QStringLiteral("runtime-") + user->pw_name);
+    QTemporaryDir home;
+    const QString document = QDir(home.path()).filePath("data/Vell/document.json");
+
+    struct Case {
+        const char* what;
+        std::function<QString(const QString& cache)> make;
+    };
+    std::vector<Case> cases = {
+        {"a file where the cache folder should be",
+         [](const QString& cache) {
+             QFile(cache).open(QIODevice::WriteOnly);
+             return cache;
+         }},
+        {"a link in place of Vell's own folder",
+         [&home](const QString& cache) {
+             QDir().mkpath(cache);
+             const QString target = QDir(home.path()).filePath("target");
+             QDir().mkpath(target);
+             ::chmod(QFile::encodeName(target).constData(), 0700);
+             ::symlink(QFile::encodeName(target).constData(),
+                       QFile::encodeName(QDir(cache).filePath("vell-sockets")).constData());
+             return cache;
+         }},
+    };
+    if (::geteuid() == 0)
+        cases.push_back({"another user's folder in place of Vell's own", [](const QString& cache) {
+                             const QString own = QDir(cache).filePath("vell-sockets");
+                             QDir().mkpath(own);
+                             ::chmod(QFile::encodeName(own).constData(), 0700);
+                             EXPECT_EQ(::chown(QFile::encodeName(own).constData(), otherUser, otherUser), 0);
+                             return cache;
+                         }});
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString cache = c.make(QDir(home.path()).filePath(QStringLiteral("cache-%1").arg(++made)));
+        EnvironmentScope environment;
+        environment.set("TMPDIR", QFile::encodeName(sharedTemp.path()));
+        environment.set("XDG_CACHE_HOME", QFile::encodeName(cache));
+        environment.set("XDG_RUNTIME_DIR", std::nullopt);
+
+        const auto name = SingleInstance::serverName(document);
+        ASSERT_TRUE(name) << "the document is guarded";
+        EXPECT_EQ(QFileInfo(*name).absolutePath(), runtime);
+        const FolderStatus status = statusOf(runtime);
+        EXPECT_TRUE(status.realFolder);
+        EXPECT_EQ(status.owner, ::geteuid());
+        EXPECT_EQ(status.mode, 0700u);
+        // A second start finds the first one there.
+        SingleInstance first;
+        ASSERT_EQ(first.listen(*name), SingleInstance::Listening::started);
+        SingleInstance second;
+        EXPECT_EQ(second.listen(*SingleInstance::serverName(document)),
+                  SingleInstance::Listening::heldByAnother);
+    }
+
+    // Someone else's at that name (here a file, or a link to a private folder): not used.
+    EnvironmentScope environment;
+    environment.set("TMPDIR", QFile::encodeName(sharedTemp.path()));
+    environment.set("XDG_CACHE_HOME", QFile::encodeName(QDir(home.path()).filePath("cache-1")));
+    environment.set("XDG_RUNTIME_DIR", std::nullopt);
+    ASSERT_TRUE(QDir(runtime).removeRecursively());
+    QFile(runtime).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(SingleInstance::serverName(document));
+    ASSERT_TRUE(QFile::remove(runtime));
+    ASSERT_EQ(::symlink(QFile::encodeName(QDir(home.path()).filePath("target")).constData(),
+                        QFile::encodeName(runtime).constData()),
+              0);
+    EXPECT_FALSE(SingleInstance::serverName(document));
 }
 
 // Another local user's processes, made for real: a child process that drops to another user id.

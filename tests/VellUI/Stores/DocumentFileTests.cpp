@@ -107,10 +107,11 @@ TEST_F(DocumentFileTest, OneBadValueIsMendedLoggedAndTheOriginalKeptAside) {
     EXPECT_TRUE(WarningLog::lines()[3].contains("sheets[1].updatedAt"));
 
     ASSERT_TRUE(file.save(*document));
-    EXPECT_EQ(
-        contentsOf(
-            QDir(QFileInfo(path).absolutePath()).filePath("document.unreadable-2025-03-01T093000Z.json")),
-        original);
+    EXPECT_EQ(filesInFolder(), (QStringList{"document.json", "document.repaired-2025-03-01T093000Z.json"}))
+        << "a file that was read is not called unreadable";
+    EXPECT_EQ(contentsOf(
+                  QDir(QFileInfo(path).absolutePath()).filePath("document.repaired-2025-03-01T093000Z.json")),
+              original);
 }
 
 // A raw NUL byte in a sheet's text, or a member nested too deeply to be kept, no longer makes the whole
@@ -144,31 +145,34 @@ TEST_F(DocumentFileTest, ARawNulOrADroppedMemberIsLoggedAndTheOriginalKeptAside)
 
         ASSERT_TRUE(caseFile.save(*document));
         EXPECT_EQ(contentsOf(QDir(QFileInfo(casePath).absolutePath())
-                                 .filePath("document.unreadable-2025-03-01T093000Z.json")),
+                                 .filePath("document.repaired-2025-03-01T093000Z.json")),
                   c.original);
     }
 }
 
-// What the log says when the file is set aside: a file read with repairs was repaired, and its original is
-// kept under the name given; only a file that could not be read is said to be so. In both languages.
+// What the log and the name say when the file is set aside: a file read with repairs was repaired, and its
+// original is kept as "repaired"; only a file that could not be read is called so. In both languages.
 TEST(DocumentFileSetAside, TheLogSaysWhetherTheFileWasRepairedOrCouldNotBeRead) {
     const QByteArray repairable = "{\"sheets\": [{\"id\": \"00000000-0000-0000-0000-000000000001\", "
                                   "\"name\": \"A\xff\", \"text\": \"1\"}]}";
     const QByteArray unreadable = "{ \"sheets\": 3 }";
-    const QString aside = "document.unreadable-2025-03-01T093000Z.json";
+    const QString repairedAside = "document.repaired-2025-03-01T093000Z.json";
+    const QString unreadableAside = "document.unreadable-2025-03-01T093000Z.json";
     struct Case {
         QByteArray original;
         AppLanguage language;
+        QString aside;
         QString said;
     };
     const Case cases[] = {
-        {repairable, AppLanguage::english,
-         "Vell: %1 was repaired when it was read; the original is kept as " + aside},
-        {repairable, AppLanguage::japanese,
-         "Vell: %1 は修復して読み込みました。元のファイルは " + aside + " として残してあります"},
-        {unreadable, AppLanguage::english, "Vell: %1 could not be read and was set aside as " + aside},
-        {unreadable, AppLanguage::japanese,
-         "Vell: %1 は読めなかったため、" + aside + " としてよけておきました"},
+        {repairable, AppLanguage::english, repairedAside,
+         "Vell: %1 was repaired when it was read; the original is kept as " + repairedAside},
+        {repairable, AppLanguage::japanese, repairedAside,
+         "Vell: %1 は修復して読み込みました。元のファイルは " + repairedAside + " として残してあります"},
+        {unreadable, AppLanguage::english, unreadableAside,
+         "Vell: %1 could not be read and was set aside as " + unreadableAside},
+        {unreadable, AppLanguage::japanese, unreadableAside,
+         "Vell: %1 は読めなかったため、" + unreadableAside + " としてよけておきました"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said.toStdString());
@@ -183,7 +187,7 @@ TEST(DocumentFileSetAside, TheLogSaysWhetherTheFileWasRepairedOrCouldNotBeRead) 
         ASSERT_TRUE(file.save(oneSheet("1")));
         ASSERT_EQ(WarningLog::lines().size(), 1u);
         EXPECT_EQ(WarningLog::lines()[0].toStdString(), c.said.arg(path).toStdString());
-        EXPECT_EQ(contentsOf(QDir(QFileInfo(path).absolutePath()).filePath(aside)), c.original);
+        EXPECT_EQ(contentsOf(QDir(QFileInfo(path).absolutePath()).filePath(c.aside)), c.original);
     }
 }
 

@@ -7,11 +7,13 @@
 #include "Stores/RescueCopy.h"
 #include "Stores/StorageNotices.h"
 #include "Support/Files.h"
+#include "Support/ManualSaveTimer.h"
 #include "Support/WarningLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QThreadPool>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,8 +21,10 @@
 namespace vell {
 namespace {
 
+using namespace std::chrono_literals;
 using testsupport::DocumentStoreTest;
 using testsupport::makeSheet;
+using testsupport::ManualSaveTimer;
 using testsupport::WarningLog;
 
 class DocumentStoreRescueTest : public DocumentStoreTest {
@@ -78,11 +82,98 @@ TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescue
     EXPECT_TRUE(store.saver->keepRescueCopy());
     EXPECT_EQ(rescued().size(), 1u) << "the same document is kept once";
 
-    // Typed since, and the process must end at once: the last resort keeps it too.
+    // Typed since, and the process must end at once: the last resort brings the copy up to date, in the
+    // same folder.
     store->setText(*store->currentSheetID(), "typed more");
     DocumentWriter::writeStagedEverywhere();
-    ASSERT_EQ(rescued().size(), 2u);
+    ASSERT_EQ(rescued().size(), 1u);
     EXPECT_EQ(rescued().back().sheets.front().text, "typed more");
+    EXPECT_EQ(rescue().find().front().folder(), folder);
+}
+
+// Saves that keep failing while the user types on: once they have failed for a few seconds, the rescue
+// place holds the document as it stands, brought up to date at the pace of the saves, without any quit.
+// A kill then loses nothing: the copy on disk holds the newest text, and the next start takes it in. A
+// save that succeeds again removes it.
+TEST_F(DocumentStoreRescueTest, WhileSavesFailTheRescueCopyIsKeptUpToDate) {
+    writeDocument(sheetsWithTexts({"saved"}));
+    ManualSaveTimer timer;
+    DocumentSaver::Services services = rescuing();
+    services.saveTimer = &timer;
+    auto store = open(services);
+    timer.afterDue = [&store] { store.saver->finishWrites(); };
+    waitForTheSearch();
+    blockTheFolder();
+    const Uuid sheet = *store->currentSheetID();
+    const auto type = [&](const std::string& text) {
+        store->setText(sheet, text);
+        timer.advance(500ms);
+    };
+
+    WarningLog log;
+    type("line 1");
+    ASSERT_TRUE(store.saver->saveFailure());
+    EXPECT_TRUE(rescued().empty()) << "a save that failed a moment ago is only tried again";
+    type("line 1\nline 2");
+    timer.advance(6s);
+    ASSERT_EQ(rescued().size(), 1u) << "failing for a while: kept without a quit";
+    EXPECT_EQ(rescued().front().sheets.front().text, "line 1\nline 2");
+    const QString folder = rescue().find().front().folder();
+    ASSERT_EQ(WarningLog::lines().size(), 2u);
+    EXPECT_EQ(WarningLog::lines()[1], "Vell: The document cannot be saved, so a copy is kept in " + folder +
+                                          "/document.json and kept up to date until it can; should Vell end "
+                                          "before, the next start takes it back into the document");
+
+    // Typed on: within a few seconds the copy holds it, in the same folder, said once.
+    type("line 1\nline 2\nline 3");
+    type("line 1\nline 2\nline 3\nline 4");
+    timer.advance(2s);
+    ASSERT_EQ(rescued().size(), 1u);
+    EXPECT_EQ(rescued().front().sheets.front().text, "line 1\nline 2\nline 3\nline 4");
+    EXPECT_EQ(rescue().find().front().folder(), folder);
+    EXPECT_EQ(WarningLog::lines().size(), 2u);
+
+    // Killed now: nothing is asked of the saver; the next start finds the newest text.
+    {
+        const VellDocument copy = rescued().front();
+        EXPECT_EQ(copy.sheets.front().text, store->sheets().front().text);
+    }
+
+    // Room again: the next save holds it all, and the copy goes.
+    unblockTheFolder();
+    timer.advance(5s);
+    ASSERT_TRUE(store.saver->isOnDisk());
+    EXPECT_EQ(documentOnDisk().sheets.front().text, "line 1\nline 2\nline 3\nline 4");
+    EXPECT_TRUE(rescue().find().empty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(WarningLog::lines().back(),
+              "Vell: The document is saved again, so the copy kept in " + folder + " meanwhile was removed");
+
+    // Failing again later: a new copy for the new failure, and the end of the run finds it up to date.
+    blockTheFolder();
+    type("line 5");
+    timer.advance(6s);
+    ASSERT_EQ(rescued().size(), 1u);
+    EXPECT_EQ(rescued().front().sheets.front().text, "line 5");
+    ASSERT_TRUE(store.saver->keepRescueCopy());
+    EXPECT_EQ(rescued().size(), 1u);
+    EXPECT_EQ(WarningLog::lines().back(), "Vell: The document could not be saved, so a copy was kept in " +
+                                              rescue().find().front().folder() +
+                                              "/document.json; the next start takes it back into the "
+                                              "document");
+}
+
+// A copy left by a run that was killed between a good save and the copy's removal holds what the file
+// holds: the next start folds it to nothing, without a conflicting sheet.
+TEST_F(DocumentStoreRescueTest, ACopyThatTheFileHoldsAlreadyFoldsToNothing) {
+    const VellDocument saved = sheetsWithTexts({"line 1\nline 2", "other"});
+    writeDocument(saved);
+    ASSERT_TRUE(rescue().keep(saved.encode()));
+    auto store = openRescuing();
+    waitForTheSearch();
+    EXPECT_EQ(store->document(), saved);
+    store.saver->finishWrites();
+    EXPECT_TRUE(rescue().find().empty());
 }
 
 TEST_F(DocumentStoreRescueTest, WithoutAPlaceThatTakesItTheLossIsLoggedAndReported) {

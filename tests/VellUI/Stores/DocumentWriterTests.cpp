@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vell {
@@ -101,10 +102,10 @@ TEST_F(DocumentWriterTest, WhatTheFileCannotTakeGoesToTheFallbackOnce) {
     DocumentWriter writer(
         blocked,
         [&](std::uint64_t, auto bytes, int errorNumber) { errors.push_back(bytes ? 0 : errorNumber); },
-        [&](std::string_view bytes) {
+        {.keep = [&](std::string_view bytes, bool) {
             kept.emplace_back(bytes);
             return fallbackTakes;
-        });
+        }});
     writer.stage(1, piecesOf(documentWithText("typed")));
     writer.write();
     writer.finish();
@@ -128,13 +129,76 @@ TEST_F(DocumentWriterTest, WhatTheFileCannotTakeGoesToTheFallbackOnce) {
 
 TEST_F(DocumentWriterTest, NothingGoesElsewhereWhenTheFileHoldsTheNewest) {
     int fallbacks = 0;
-    DocumentWriter writer(file, {}, [&](std::string_view) { return ++fallbacks > 0; });
+    DocumentWriter writer(file, {}, {.keep = [&](std::string_view, bool) { return ++fallbacks > 0; }});
     writer.stage(1, piecesOf(documentWithText("saved")));
     writer.write();
     writer.finish();
     EXPECT_TRUE(writer.keepStagedElsewhere());
     DocumentWriter::writeStagedEverywhere();
     EXPECT_EQ(fallbacks, 0);
+}
+
+// Writes that keep failing, when the saver says they have for a while: each failed write of a newer
+// document replaces the copy elsewhere (marked as not the end), a retry of the same one does not, and the
+// first write the file takes lets the copy go. The end of the process then finds the newest kept already.
+TEST_F(DocumentWriterTest, WhileWritesFailTheFallbackHoldsTheNewestUntilTheFileDoes) {
+    QFile blocker(folder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    DocumentFile blocked(folder.filePath("blocker/document.json"), Date::now);
+    std::vector<std::pair<std::string, bool>> kept;
+    int keptAtEnd = 0;
+    int discarded = 0;
+    DocumentWriter writer(blocked, {},
+                          {.keep =
+                               [&](std::string_view bytes, bool ending) {
+                                   kept.emplace_back(bytes, ending);
+                                   return true;
+                               },
+                           .keptAtEnd = [&] { ++keptAtEnd; },
+                           .discard = [&] { ++discarded; }});
+    const auto failedWrite = [&](std::uint64_t generation, const std::string& text, auto onFailure) {
+        writer.stage(generation, piecesOf(documentWithText(text)));
+        writer.write(onFailure);
+        writer.finish();
+    };
+    failedWrite(1, "first", DocumentWriter::OnFailure::retry);
+    EXPECT_TRUE(kept.empty()) << "a failure that has not lasted is only retried";
+    failedWrite(2, "typed", DocumentWriter::OnFailure::keepElsewhere);
+    failedWrite(2, "typed", DocumentWriter::OnFailure::keepElsewhere);
+    failedWrite(3, "typed more", DocumentWriter::OnFailure::keepElsewhere);
+    using Kept = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(kept, (Kept{{documentWithText("typed").encode(), false},
+                          {documentWithText("typed more").encode(), false}}));
+
+    EXPECT_TRUE(writer.keepStagedElsewhere());
+    DocumentWriter::writeStagedEverywhere();
+    EXPECT_EQ(kept.size(), 2u) << "the newest is kept already";
+    EXPECT_EQ(keptAtEnd, 2);
+    EXPECT_EQ(discarded, 0);
+}
+
+TEST_F(DocumentWriterTest, TheCopyElsewhereGoesOnceTheFileHoldsAsMuch) {
+    int discarded = 0;
+    DocumentWriter writer(
+        file, {}, {.keep = [](std::string_view, bool) { return true; }, .discard = [&] { ++discarded; }});
+    const QString realPath = path;
+    // The file's place is blocked for a while: a folder where it should be.
+    ASSERT_TRUE(QDir().mkpath(realPath + "/in the way"));
+    writer.stage(1, piecesOf(documentWithText("typed")));
+    writer.write(DocumentWriter::OnFailure::keepElsewhere);
+    writer.finish();
+    EXPECT_EQ(discarded, 0);
+    ASSERT_TRUE(QDir(realPath).removeRecursively());
+    writer.stage(2, piecesOf(documentWithText("typed more")));
+    writer.write();
+    writer.finish();
+    EXPECT_EQ(fileContents(), documentWithText("typed more").encode());
+    EXPECT_EQ(discarded, 1);
+    writer.stage(3, piecesOf(documentWithText("and more")));
+    writer.write();
+    writer.finish();
+    EXPECT_EQ(discarded, 1) << "nothing is kept any more";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,33 @@ TEST_F(RescueCopyTest, ACopyIsKeptPrivatelyFoundForItsDocumentOnlyAndRemoved) {
     EXPECT_FALSE(QFileInfo::exists(folder));
     ASSERT_EQ(copies.find().size(), 1u);
     EXPECT_FALSE(copies.remove(found[0])) << "gone already";
+}
+
+// The copy a run keeps up to date: replaced in its own folder, so that one copy stands for the run; a
+// folder taken meanwhile (a cleaner of temporary files) is made again. A half-written file left by a crash
+// does not keep the folder from going.
+TEST_F(RescueCopyTest, TheCopyOfARunIsReplacedInItsOwnFolder) {
+    const RescueCopy copies = rescue({root.path()});
+    std::optional<RescueCopy::Found> kept;
+    const auto first = copies.replace("first", kept);
+    ASSERT_TRUE(first && kept);
+    const auto second = copies.replace("second", kept);
+    EXPECT_EQ(second, first) << "the same folder";
+    ASSERT_EQ(copies.find().size(), 1u);
+    EXPECT_EQ(copies.find().front().bytes, "second");
+    EXPECT_EQ(QDir(kept->folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"document.json"})
+        << "nothing left beside it";
+
+    ASSERT_TRUE(QDir(kept->folder()).removeRecursively());
+    const auto third = copies.replace("third", kept);
+    ASSERT_TRUE(third);
+    EXPECT_NE(third, first);
+    ASSERT_EQ(copies.find().size(), 1u);
+    EXPECT_EQ(copies.find().front().bytes, "third");
+
+    testsupport::writeFile(kept->folder() + "/document.json.part", "half");
+    EXPECT_TRUE(copies.remove(*kept));
+    EXPECT_TRUE(copies.find().empty());
 }
 
 TEST_F(RescueCopyTest, RootsThatDoNotTakeTheWriteArePassedOver) {
