@@ -30,7 +30,7 @@ public:
     // Reads the resolution and depth again; whether they changed.
     bool read() {
         std::array<int, PdmDevicePixelRatioScaled + 1> metrics{};
-        for (int metric = PdmNumColors; metric <= PdmDevicePixelRatioScaled; ++metric)
+        for (int metric = PdmDepth; metric <= PdmDevicePixelRatioScaled; ++metric)
             metrics[static_cast<std::size_t>(metric)] = readMetric(static_cast<PaintDeviceMetric>(metric));
         return std::exchange(metrics_, metrics) != metrics;
     }
@@ -48,7 +48,11 @@ protected:
             return widget_.widthMM();
         case PdmHeightMM:
             return widget_.heightMM();
+        case PdmNumColors:
+            // A widget has no colour table: Qt's widgets answer 0, with a warning on standard error.
+            return 0;
         default:
+            if (metric > PdmDevicePixelRatioScaled) return QPaintDevice::metric(metric);
             return metrics_[static_cast<std::size_t>(metric)];
         }
     }
@@ -56,8 +60,6 @@ protected:
 private:
     int readMetric(PaintDeviceMetric metric) const {
         switch (metric) {
-        case PdmNumColors:
-            return widget_.colorCount();
         case PdmDepth:
             return widget_.depth();
         case PdmDpiX:

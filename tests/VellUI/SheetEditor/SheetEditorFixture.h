@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTest>
 #include <deque>
@@ -21,6 +23,19 @@
 #include <vector>
 
 namespace vell::testsupport {
+
+// Collects what the viewport repaints, in viewport coordinates.
+class RepaintedArea : public QObject {
+public:
+    explicit RepaintedArea(QWidget* viewport) { viewport->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 class SheetEditorTest : public DocumentStoreTest {
 protected:

@@ -2,11 +2,10 @@
 #include "Appearance/Theme.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
+#include "Support/WarningLog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QPaintEvent>
-#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -45,6 +44,23 @@ protected:
         return QRect(0, static_cast<int>(rect.top()) + 3, 37, 16);
     }
 };
+
+// An editor made, shown, painted and typed into leaves nothing in the log.
+TEST_F(SheetEditorPaint, AnEditorWarnsOfNothing) {
+    WarningLog log;
+    openSheets({"price = 1200\nplot(x^2)\nprice × 2"});
+    CalcTextView& view = openWindow().view();
+    grab(view);
+    QTest::keyClicks(&view, "1");
+    settle();
+    grab(view);
+    std::vector<std::string> warnings;
+    for (const QString& line : WarningLog::lines())
+        // What the offscreen platform says of every window that sets size limits.
+        if (!line.startsWith(QLatin1String("This plugin does not support")))
+            warnings.push_back(line.toStdString());
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+}
 
 TEST_F(SheetEditorPaint, GutterDividerAndAnswersInTheirColoursLightAndDark) {
     openSheets({"price = 1200\n\n1/0\n// note\n2"});
@@ -226,19 +242,6 @@ TEST_F(SheetEditorPaint, JapaneseLinesKeepTheLinePitch) {
             EXPECT_NEAR(pitches[i], pitches[0], 0.05) << "line " << i;
     }
 }
-
-// Collects what the viewport repaints, in viewport coordinates.
-class RepaintedArea : public QObject {
-public:
-    explicit RepaintedArea(QWidget* viewport) { viewport->installEventFilter(this); }
-    QRegion region;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-};
 
 // A key repaints the line it changed and the answers that changed with it; lines that stayed as they were,
 // text and answer, are not painted again. A new line moves every line below it.
