@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace vell {
 
@@ -91,6 +92,7 @@ void SheetTextLayout::forgetAll() {
     firstToLayOut_ = 0;
     toLayOut_ = static_cast<int>(rows_.size());
     known_ = 0;
+    trailing_ = marginBelow(document()->lastBlock());
     if (toLayOut_ > 0) idle_.start();
 }
 
@@ -160,6 +162,13 @@ SheetTextLayout::Fixed SheetTextLayout::marginAbove(const QTextBlock& block) con
     const QTextBlock previous = block.previous();
     if (!previous.isValid() || !block.isVisible()) return 0;
     double margin = std::max(block.blockFormat().topMargin(), previous.blockFormat().bottomMargin());
+    if (margin > 0 && paintDevice()) margin *= paintDevice()->logicalDpiY() / defaultDpi();
+    return fixed(margin);
+}
+
+SheetTextLayout::Fixed SheetTextLayout::marginBelow(const QTextBlock& block) const {
+    if (!block.isValid() || !block.isVisible()) return 0;
+    double margin = block.blockFormat().bottomMargin();
     if (margin > 0 && paintDevice()) margin *= paintDevice()->logicalDpiY() / defaultDpi();
     return fixed(margin);
 }
@@ -268,7 +277,7 @@ SheetTextLayout::Fixed SheetTextLayout::end() const {
     const int count = static_cast<int>(rows_.size());
     if (count == 0) return frame_.top;
     top(count);
-    return bottoms_.back();
+    return bottoms_.back() + trailing_;
 }
 
 int SheetTextLayout::blockAt(Fixed y) const {
@@ -331,6 +340,7 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
     int first = firstBlock.blockNumber();
     const int last = std::max(first, lastBlock.blockNumber());
     const int lastBefore = last - delta;
+    const Fixed trailingBefore = std::exchange(trailing_, marginBelow(document->lastBlock()));
 
     if (readFrame() || !firstBlock.isValid() || lastBefore < first - 1 ||
         lastBefore >= static_cast<int>(rows_.size())) {
@@ -370,7 +380,7 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
         Fixed after = 0;
         for (int index = first; index <= std::min(last + 1, count - 1); ++index)
             after += row(index).before + row(index).span;
-        movedLines_ = delta != 0 || after != before || firstToLayOut_ <= last;
+        movedLines_ = delta != 0 || after != before || firstToLayOut_ <= last || trailing_ != trailingBefore;
     }
     if (toLayOut_ > 0 && !idle_.isActive()) idle_.start();
 

@@ -6,6 +6,9 @@
 // adding heights: a key lays out the lines it changed and nothing else. Lines stand where Qt's layout
 // would put them, to the 64th of a pixel.
 //
+// One difference: the room below the last block counts in the document's size, where Qt's layout
+// leaves it out. The room below a line is its plot's, the last line's too.
+//
 // A whole text, or a change of many lines, is laid out from the top as far as it is looked at, and the
 // rest a few milliseconds at a time while the program is idle. Until then a block not laid out counts
 // as one line of its format's height.
@@ -81,6 +84,7 @@ private:
     // Lays out some of the rest, and comes back for more.
     void layOutWhileIdle();
     Fixed marginAbove(const QTextBlock& block) const;
+    Fixed marginBelow(const QTextBlock& block) const;
     double deviceScale() const;
     // The top of the block at the index; tops are added up when first asked for after a change.
     Fixed top(int index) const;
@@ -100,6 +104,8 @@ private:
     // The bottom of each block, known for the first `known_` of them.
     mutable std::vector<Fixed> bottoms_;
     mutable int known_ = 0;
+    // The room below the last block.
+    Fixed trailing_ = 0;
     int cursorWidth_ = 1;
     bool movedLines_ = false;
     QSizeF reportedSize_;

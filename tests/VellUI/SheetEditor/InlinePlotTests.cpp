@@ -198,6 +198,42 @@ TEST_F(SheetEditorPlots, WithPlotsOffNoImageNoRoomNoTurningButTheLabelStays) {
     mouse(view, QEvent::MouseButtonRelease, toViewport(view, surface.center()));
 }
 
+// Typed on the last line, a plot line makes its room below it and its plot is painted into it with
+// the key that completed it: the document reaches below the plot, so that the view can scroll to it.
+TEST_F(SheetEditorPlots, APlotTypedOnTheLastLineIsDrawnAtOnce) {
+    struct Case {
+        const char* line;
+        PlotSpec::Kind kind;
+    };
+    const Case cases[] = {
+        {"plot(x^2)", PlotSpec::Kind::curve},
+        {"plot(x*y)", PlotSpec::Kind::surface},
+        {"chart(3, 5, 2)", PlotSpec::Kind::bars},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CalcTextView& view = openWide("", {1000, 700});
+        QTest::keyClicks(&view, "a = 3");
+        QTest::keyClick(&view, Qt::Key_Return);
+        settle();
+        const std::string line = c.line;
+        QTest::keyClicks(&view, QString::fromStdString(line.substr(0, line.size() - 1)));
+        settle();
+        RepaintedArea painted(view.viewport());
+        QTest::keyClicks(&view, QString::fromStdString(line.substr(line.size() - 1)));
+        settle();
+        ASSERT_EQ(view.document()->blockCount(), 2);
+        ASSERT_EQ(specOf(view, 1).kind, c.kind);
+        const std::optional<QRectF> rect = view.plotRect(1);
+        ASSERT_TRUE(rect);
+        EXPECT_LE(rect->bottom(), view.document()->documentLayout()->documentSize().height());
+        const QRect shown = rect->translated(-view.toDocument(QPointF(0, 0))).toAlignedRect();
+        EXPECT_TRUE((QRegion(shown) - painted.region).isEmpty()) << "the plot's room was not repainted";
+        EXPECT_GT(pixelsOtherThanBackground(grab(view), shown), 1000);
+        windows.clear();
+    }
+}
+
 TEST_F(SheetEditorPlots, ANarrowViewStillGetsPlotsOneHundredTwentyWide) {
     CalcTextView& view = openWide("plot(x^2)", {300, 1000});
     EXPECT_EQ(view.plotRect(0)->size(), QSizeF(120, 190));

@@ -1,5 +1,7 @@
 // The sheet's text layout against Qt's own document layout: the same text, formats and width give
-// the same places for every block and line, the same size and the same hits, also after edits.
+// the same places for every block and line, the same size and the same hits, also after edits. The
+// one difference: the room below the last line counts in the document's size, as a plot's room below
+// any other line does.
 
 #include "SheetEditor/SheetTextLayout.h"
 
@@ -81,9 +83,11 @@ public:
                 EXPECT_EQ(x.width(), y.width());
             }
         }
-        EXPECT_EQ(qtLayout->documentSize(), sheetLayout->documentSize());
-        EXPECT_EQ(qtLayout->frameBoundingRect(qt_.rootFrame()),
-                  sheetLayout->frameBoundingRect(sheet_.rootFrame()));
+        const QSizeF roomBelowLast(0, qt_.lastBlock().blockFormat().bottomMargin());
+        EXPECT_EQ(qtLayout->documentSize() + roomBelowLast, sheetLayout->documentSize());
+        QRectF frame = qtLayout->frameBoundingRect(qt_.rootFrame());
+        frame.setSize(frame.size() + roomBelowLast);
+        EXPECT_EQ(frame, sheetLayout->frameBoundingRect(sheet_.rootFrame()));
         const QSizeF size = qtLayout->documentSize();
         for (double y = -10; y < size.height() + 20; y += 3.3) {
             for (double x = -5; x < size.width() + 10; x += 17.7) {
@@ -150,6 +154,33 @@ TEST(SheetTextLayout, PlacesLinesAsQtsLayoutDoesThroughEdits) {
         cursor.insertText(QStringLiteral("\n1\n2\n3"));
     });
     twins.expectAlike("lines added at the end");
+
+    // A plot on the last line: its room is the end of the document.
+    const auto roomBelowLast = [](double room) {
+        return [room](QTextDocument& document) {
+            QTextCursor cursor(document.lastBlock());
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setBottomMargin(room);
+            cursor.setBlockFormat(format);
+        };
+    };
+    twins.both(roomBelowLast(202));
+    twins.expectAlike("room below the last line");
+    twins.both([](QTextDocument& document) {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\n4"));
+    });
+    twins.expectAlike("a line typed after the plot line");
+    twins.both([](QTextDocument& document) {
+        QTextCursor cursor(&document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.deletePreviousChar();
+        cursor.deletePreviousChar();
+    });
+    twins.expectAlike("the plot line last again");
+    twins.both(roomBelowLast(0));
+    twins.expectAlike("the room below the last line gone");
 
     // A point far outside the text, as a drag past the view's edge may ask about.
     const QAbstractTextDocumentLayout* layout = twins.sheet_.documentLayout();
