@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDrag>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -120,6 +121,11 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
                                                     std::max(changedBlocks_->second, last))
                                         : std::pair(first, last);
         if (!styling_ && !restyleAll_) restyleSpans_.emplace_back(first, last);
+        if (!styling_) {
+            // A new text: the place kept in the former one means nothing in it.
+            heldAnchor_.reset();
+            plotsAnchor_.reset();
+        }
     });
     // The view repaints what the layout laid out again itself: Qt would take the lines around an edit
     // and the whole width along.
@@ -129,6 +135,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     }
     connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        heldAnchor_.reset();
         rememberSelection();
         updateCaretLine();
         // The caret the view paints, where it was and where it is.
@@ -136,6 +143,24 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         viewport()->update(caretBox(cursorRect()));
     });
     connect(this, &QTextEdit::selectionChanged, this, &CalcTextView::rememberSelection);
+    // A held place follows each size the layout tells as it settles, and is let go of once it is done.
+    connect(textLayout_, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        if (heldAnchor_) scrollToAnchor();
+    });
+    connect(textLayout_, &SheetTextLayout::laidOut, this, [this] {
+        if (!heldAnchor_) return;
+        scrollToAnchor();
+        heldAnchor_.reset();
+    });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (!heldAnchor_ || value == scrolledTo_) return;
+        // The bar keeping inside a range the layout shrank is no scroll of the reader's.
+        const QScrollBar* bar = verticalScrollBar();
+        if ((value == bar->maximum() && scrolledTo_ > value) ||
+            (value == bar->minimum() && scrolledTo_ < value))
+            return;
+        heldAnchor_.reset();
+    });
     runDrag = [](QDrag* drag, Qt::DropActions actions) { drag->exec(actions); };
     highlighter_ = new SheetHighlighter(document(), settings_, appearance_);
     connect(&appearance_, &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
@@ -246,6 +271,7 @@ void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
 
 void CalcTextView::setShowsPlots(bool shows) {
     if (showsPlots_ == shows) return;
+    if (!plotsAnchor_) plotsAnchor_ = anchor();
     showsPlots_ = shows;
     restyleAll_ = true;
     // Hidden plots cannot be turned, also before the next paint.
@@ -420,6 +446,7 @@ void CalcTextView::restyle() {
     }
     wrapForLongLines(longLines);
     styleBlocks(stale);
+    if (plotsAnchor_) restore(*std::exchange(plotsAnchor_, std::nullopt));
 }
 
 void CalcTextView::wrapForLongLines(bool longLines) {
@@ -473,12 +500,22 @@ double CalcTextView::dividerX() const {
 }
 
 void CalcTextView::relayout() {
+    relayout(std::nullopt);
+}
+
+void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
     const double available = viewport()->width();
     if (available <= 1) return;
     const double wanted =
         textOriginX + std::max(minimumTextWidth, available - textOriginX - columnWidth() - rightReserve);
     const int width = static_cast<int>(std::lround(wanted));
-    if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) setLineWrapColumnOrWidth(width);
+    if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) {
+        // Every line is laid out again, the rows far from sight a few milliseconds at a time: where
+        // lines wrap otherwise, or plots above make rows tall, the view would slide away meanwhile.
+        if (!kept) kept = anchor();
+        setLineWrapColumnOrWidth(width);
+        restore(*kept);
+    }
     // The divider and the answers move with the column.
     const std::pair<int, double> laidOutFor{viewport()->width(), columnWidth()};
     if (laidOutFor == laidOutFor_) return;
@@ -487,8 +524,56 @@ void CalcTextView::relayout() {
 }
 
 void CalcTextView::resizeEvent(QResizeEvent* event) {
+    // The viewport's sizes: the place is taken as it was in sight before.
+    std::optional<ViewAnchor> kept;
+    if (event->oldSize().isValid() && event->oldSize().width() != event->size().width())
+        kept = anchorIn(event->oldSize().height());
     QTextEdit::resizeEvent(event);
-    relayout();
+    relayout(kept);
+}
+
+CalcTextView::ViewAnchor CalcTextView::anchor() const {
+    return anchorIn(viewport()->height());
+}
+
+CalcTextView::ViewAnchor CalcTextView::anchorIn(double viewportHeight) const {
+    if (heldAnchor_) return *heldAnchor_;
+    const double scroll = verticalScrollBar()->value();
+    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const QTextCursor cursor = textCursor();
+    if (const QRect caret = cursorRect(cursor); caret.top() >= 0 && caret.bottom() < viewportHeight) {
+        const QTextBlock block = cursor.block();
+        return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, true};
+    }
+    const QTextBlock block = blockAtHeight(scroll);
+    return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, false};
+}
+
+void CalcTextView::restore(const ViewAnchor& anchor) {
+    heldAnchor_ = anchor;
+    scrollToAnchor();
+    if (textLayout_->isLaidOut()) heldAnchor_.reset();
+}
+
+void CalcTextView::scrollToAnchor() {
+    const ViewAnchor anchor = *heldAnchor_;
+    const int last = std::max(0, document()->blockCount() - 1);
+    const QTextBlock block =
+        document()->findBlockByNumber(static_cast<int>(std::clamp<std::int64_t>(anchor.line, 0, last)));
+    // Asked where the line stands, the layout lays out every line above it; the size they make is
+    // told, so that the scroll bar reaches where the line now stands.
+    double value = document()->documentLayout()->blockBoundingRect(block).top() - anchor.offset;
+    textLayout_->tellSize();
+    if (anchor.caret) {
+        // Its line wrapped into more rows, the caret may have gone below the view's bottom.
+        const QRect caret = cursorRect();
+        const double top = caret.top() + verticalScrollBar()->value();
+        const double height = viewport()->height();
+        if (top + caret.height() > value + height) value = top + caret.height() - height;
+        if (top < value) value = top;
+    }
+    scrolledTo_ = static_cast<int>(std::lround(value));
+    verticalScrollBar()->setValue(scrolledTo_);
 }
 
 void CalcTextView::focusInEvent(QFocusEvent* event) {

@@ -127,8 +127,24 @@ public:
     // From one row of text to the next: a row of the editor's font and the spacing under it. Every row
     // keeps it, also one whose Japanese comes from a taller face.
     double rowPitch() const { return rowPitch_; }
-    // The text runs 50 + max(160, W − 50 − C − 42) wide, W the viewport's width, C the column's.
+    // The text runs 50 + max(160, W − 50 − C − 42) wide, W the viewport's width, C the column's. Laid
+    // out for another width, the view keeps its place.
     void relayout();
+
+    // The view's place in the text: the caret's line while the caret is in sight, else the line at the
+    // view's top; and how far that line's top lies below the view's top (negative: above it).
+    struct ViewAnchor {
+        std::int64_t line = 0;
+        double offset = 0;
+        // The line is the caret's: the caret stays in sight.
+        bool caret = false;
+    };
+    // While a place is held (see restore), that place.
+    ViewAnchor anchor() const;
+    // Scrolls the anchor's line back to where it stood, after its lines were laid out anew, and holds
+    // it there while the layout settles the heights of the rest a few milliseconds at a time. Moving
+    // the caret, scrolling and a change of the text let go.
+    void restore(const ViewAnchor& anchor);
     double columnWidth() const;
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const;
@@ -257,6 +273,10 @@ private:
     void updateBand(double left, double right, double top, double bottom);
     // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
     static QRect caretBox(const QRect& cursor);
+    // The place of the view as it was while the viewport was that tall.
+    ViewAnchor anchorIn(double viewportHeight) const;
+    void scrollToAnchor();
+    void relayout(std::optional<ViewAnchor> kept);
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
     QTextBlock firstBlockNear(double y) const;
@@ -280,6 +300,11 @@ private:
     SheetTextLayout* textLayout_ = nullptr; // the document's
     // The width of the view and of the answer column the lines were last laid out for.
     std::pair<int, double> laidOutFor_{-1, -1};
+    // The place held while the layout settles, and the scroll position last asked for to keep it.
+    std::optional<ViewAnchor> heldAnchor_;
+    int scrolledTo_ = 0;
+    // The place when plots were switched on or off, kept until the restyle that gives or takes their room.
+    std::optional<ViewAnchor> plotsAnchor_;
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
     std::set<std::int64_t> lockedLines_;

@@ -84,11 +84,16 @@ bool SheetTextLayout::readFrame() {
     return std::exchange(frame_, frame) != frame;
 }
 
-void SheetTextLayout::forgetAll() {
-    rows_.clear();
-    rows_.reserve(static_cast<std::size_t>(document()->blockCount()));
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        rows_.push_back(estimate(block));
+void SheetTextLayout::forgetAll(bool keepHeights) {
+    if (keepHeights && static_cast<int>(rows_.size()) == document()->blockCount()) {
+        for (Row& row : rows_)
+            row.laidOut = false;
+    } else {
+        rows_.clear();
+        rows_.reserve(static_cast<std::size_t>(document()->blockCount()));
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            rows_.push_back(estimate(block));
+    }
     firstToLayOut_ = 0;
     toLayOut_ = static_cast<int>(rows_.size());
     known_ = 0;
@@ -134,28 +139,35 @@ void SheetTextLayout::layOutThroughY(Fixed y) const {
 }
 
 void SheetTextLayout::layOutWhileIdle() {
-    if (toLayOut_ == 0) return;
+    // Blocks looked at since may have been laid out already, the last ones too: the size is told all
+    // the same.
     const int from = firstToLayOut_;
     const Fixed endBefore = end();
     QElapsedTimer clock;
     clock.start();
     QTextBlock block = document()->findBlockByNumber(firstToLayOut_);
-    if (!block.isValid()) toLayOut_ = 0;
+    if (toLayOut_ > 0 && !block.isValid()) toLayOut_ = 0;
     while (toLayOut_ > 0 && block.isValid() && clock.elapsed() < 5) {
         for (int step = 0; step < 16 && toLayOut_ > 0 && block.isValid(); ++step)
             layOutNext(block);
     }
-    const QSizeF size = this->size();
-    if (size != reportedSize_) {
-        reportedSize_ = size;
-        emit documentSizeChanged(size);
-    }
+    tellSize();
     if (end() != endBefore) {
         movedLines_ = true;
         const double top = real(this->top(std::max(0, from - 1)));
         emit update(QRectF(0, top, static_cast<double>(INT_MAX), static_cast<double>(INT_MAX) - top));
     }
-    if (toLayOut_ > 0) idle_.start();
+    if (toLayOut_ > 0)
+        idle_.start();
+    else
+        emit laidOut();
+}
+
+void SheetTextLayout::tellSize() {
+    const QSizeF size = this->size();
+    if (size == reportedSize_) return;
+    reportedSize_ = size;
+    emit documentSizeChanged(size);
 }
 
 SheetTextLayout::Fixed SheetTextLayout::marginAbove(const QTextBlock& block) const {
@@ -344,7 +356,7 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
 
     if (readFrame() || !firstBlock.isValid() || lastBefore < first - 1 ||
         lastBefore >= static_cast<int>(rows_.size())) {
-        forgetAll();
+        forgetAll(delta == 0);
         first = 0;
         movedLines_ = true;
     } else {
@@ -384,11 +396,7 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
     }
     if (toLayOut_ > 0 && !idle_.isActive()) idle_.start();
 
-    const QSizeF size = this->size();
-    if (size != reportedSize_) {
-        reportedSize_ = size;
-        emit documentSizeChanged(size);
-    }
+    tellSize();
     // From the line above the change, whose text may reach into it, down to the line below it, or to
     // the end when lines below moved.
     const int from = std::clamp(first - 1, 0, std::max(0, count - 1));

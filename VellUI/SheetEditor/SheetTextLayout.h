@@ -42,6 +42,15 @@ public:
 
     // Whether the last change moved the lines below those it changed.
     bool lastChangeMovedLines() const { return movedLines_; }
+    // Tells the document's size if blocks laid out since it was last told, because they were looked
+    // at, changed it.
+    void tellSize();
+    // Whether every block is laid out and the size they make told: no height is still an estimate.
+    bool isLaidOut() const { return toLayOut_ == 0 && !idle_.isActive(); }
+
+signals:
+    // The last blocks were laid out while idle, after the document's size was told.
+    void laidOut();
 
 protected:
     void documentChanged(int position, int charsRemoved, int charsAdded) override;
@@ -70,8 +79,9 @@ private:
 
     // Reads the root frame; whether it changed.
     bool readFrame();
-    // Every block to be laid out again.
-    void forgetAll();
+    // Every block to be laid out again. The same blocks laid out for another width keep their heights
+    // as estimates meanwhile: the size the view scrolls in stays near what it will be.
+    void forgetAll(bool keepHeights = false);
     // A row for the block until it is laid out.
     Row estimate(const QTextBlock& block) const;
     // Lays the block's lines out; its row.
