@@ -18,7 +18,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
-#include <cmath>
 
 namespace vell {
 
@@ -175,11 +174,9 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
     // view begins.
     const QTextCursor before = textCursor();
     const Selection selection{follow(before.anchor()), follow(before.position())};
-    const int scroll = verticalScrollBar()->value();
-    const double top = toDocument(QPointF(0, 0)).y();
+    const double top = verticalScrollBar()->value();
     const QTextBlock topBlock = blockAtHeight(top);
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const double intoTopBlock = top - layout->blockBoundingRect(topBlock).top();
+    const double topOffset = document()->documentLayout()->blockBoundingRect(topBlock).top() - top;
     const int topPlace = follow(topBlock.position());
 
     QString text = committed_;
@@ -214,9 +211,7 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
     committed_ = std::move(text);
 
     setTextSelection(selection);
-    const QTextBlock topNow = document()->findBlock(topPlace);
-    const double topNowY = layout->blockBoundingRect(topNow).top() + intoTopBlock;
-    verticalScrollBar()->setValue(scroll + static_cast<int>(std::lround(topNowY - top)));
+    restore(ViewAnchor{document()->findBlock(topPlace).blockNumber(), topOffset, false});
     rememberSelection();
 }
 
