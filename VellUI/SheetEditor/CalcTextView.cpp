@@ -195,12 +195,17 @@ void CalcTextView::measureRows() {
 }
 
 void CalcTextView::applyEditorFont() {
+    const ViewAnchor kept = anchor();
+    const double rowPitchBefore = rowPitch_;
     document()->setDefaultFont(editorFont());
     setFont(editorFont());
     measureRows();
     setMargins();
     restyleAll_ = true;
     restyle();
+    // The same line at the top, or the caret's, however tall the rows became.
+    const double scale = rowPitchBefore > 0 && rowPitch_ > 0 ? rowPitch_ / rowPitchBefore : 1;
+    restore(ViewAnchor{kept.line, kept.offset * scale, kept.caret});
     viewport()->update();
 }
 

@@ -140,6 +140,35 @@ TEST_F(SheetEditorViewPlace, AWidthChangeKeepsTheCaretsLineOrTheLineAtTheTop) {
     }
 }
 
+// A larger or smaller text size keeps the same line at the view's top, or the caret's line in sight.
+TEST_F(SheetEditorViewPlace, ATextSizeChangeKeepsTheLineAtTheTopOrTheCaretsLine) {
+    for (const TextSizeSetting size : {TextSizeSetting::xlarge, TextSizeSetting::small}) {
+        for (const bool caretAtEnd : {true, false}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(size)) + (caretAtEnd ? ", caret at the end" : ""));
+            settings.setTextSize(TextSizeSetting::standard);
+            openSheets({sheetWith("plot(a × x^2)")});
+            Window& window = openWindow(std::nullopt, {800, 420});
+            CalcTextView& view = window.view();
+            if (caretAtEnd) {
+                QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            } else {
+                setCaret(view, 0);
+                view.verticalScrollBar()->setValue(static_cast<int>(topOf(view, 8)));
+            }
+            settle();
+            const std::int64_t top = placeOf(view).line;
+            settings.setTextSize(size);
+            settle();
+            settleLayout(view);
+            if (caretAtEnd)
+                EXPECT_TRUE(caretInSight(view));
+            else
+                EXPECT_EQ(placeOf(view).line, top);
+            windows.clear();
+        }
+    }
+}
+
 // A sheet too long to be laid out at once: plots switched on give far more room than the layout
 // estimates for the lines it has not laid out yet, and the view holds its place while they are.
 TEST_F(SheetEditorViewPlace, ALongSheetKeepsThePlaceWhileItsHeightsSettle) {
