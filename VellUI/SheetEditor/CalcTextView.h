@@ -122,6 +122,7 @@ public:
     double rowPitch() const { return rowPitch_; }
     // The text runs 50 + max(160, W − 50 − C − 42) wide, W the viewport's width, C the column's.
     void relayout();
+    // The answer column's width as shown: the stored one, narrower while the viewport has no room for it.
     double columnWidth() const;
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const;
