@@ -168,13 +168,16 @@ void WindowToolbar::refresh() {
     keypad_->setText(uiText("キーパッド", "Keypad"));
     keypad_->setIcon(ToolbarIcons::keypad(ink, keypadShown));
     const SheetColumn* column = root_.column();
-    if (column && column->keypadGivesWay()) {
-        keypad_->setToolTip(uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
-                                   "The window has no room for the keypad: make it larger to show it."));
-    } else {
-        keypad_->setToolTip(keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
-                                        : uiText("キーパッドを表示", "Show the keypad"));
-    }
+    const QString keypadTip =
+        column && column->keypadGivesWay()
+            ? uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
+                     "The window has no room for the keypad: make it larger to show it.")
+        : keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
+                      : uiText("キーパッドを表示", "Show the keypad");
+    // A tip still up from before would tell what no longer holds.
+    if (keypadTip != keypad_->toolTip() && QToolTip::isVisible() && QToolTip::text() == keypad_->toolTip())
+        QToolTip::hideText();
+    keypad_->setToolTip(keypadTip);
 
     functionButton_->setText(uiText("関数", "Functions"));
     functionButton_->setIcon(ToolbarIcons::functions(ink));

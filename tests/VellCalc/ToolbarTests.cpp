@@ -202,13 +202,16 @@ TEST_F(ToolbarTest, WhileTheKeypadGivesWayItsSwitchKeepsTheChoiceAndSaysWhy) {
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text().toStdString(), why.toStdString());
         EXPECT_EQ(item.icon().pixmap(18).toImage(), onIcon);
-        QToolTip::hideText();
     }
     settings().setLanguage(AppLanguage::english);
+    click(window, &item);
+    ASSERT_TRUE(QToolTip::isVisible());
 
+    // Room again: the keypad is back, and the tip that said there was none is gone.
     window.resize(VellWindow::defaultSize);
     settle();
     EXPECT_TRUE(window.rootView().keypad()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
     EXPECT_EQ(item.toolTip(), "Hide the keypad");
     // With room, a press hides it as ever.
     click(window, &item);
