@@ -15,7 +15,6 @@
 #include "Stores/UserDefaults.h"
 #include "Stores/ViewSwitches.h"
 #include "Window/RootView.h"
-#include "Window/VellWindow.h"
 #include "WindowFit.h"
 #include "WindowPlaces.h"
 
@@ -101,17 +100,25 @@ MainWindow* VellApp::openWindow() {
     window->rootView().setDialogBodies(screens_->bodies());
     window->setAttribute(Qt::WA_DeleteOnClose);
     std::erase_if(windows_, [](const QPointer<MainWindow>& each) { return each.isNull(); });
-    std::optional<QRect> newest;
-    for (const MainWindow* open : windows())
-        if (open->isVisible()) newest = placeOf(*open).geometry;
+    // A new window stands offset from the one it was asked for in: the active one, else the newest.
+    const MainWindow* from = nullptr;
+    std::vector<QRect> open;
+    for (const MainWindow* shown : windows()) {
+        if (!shown->isVisible()) continue;
+        from = shown;
+        open.push_back(placeOf(*shown).geometry);
+    }
+    if (const auto* active = qobject_cast<const MainWindow*>(QApplication::activeWindow());
+        active && active->isVisible())
+        from = active;
     // The smallest size yields to the screen before the place is set, which it would otherwise grow.
     WindowFit* fit = WindowFit::install(*window);
     const std::vector<QRect> rooms = screenRooms();
-    if (const auto place = places_->next(newest, rooms)) {
+    const std::optional<QRect> beside = from ? std::optional(placeOf(*from).geometry) : std::nullopt;
+    if (const auto place =
+            places_->next(beside, rooms, from ? WindowFit::frameOf(*from) : fit->frame(), open)) {
         window->setGeometry(place->geometry);
         if (place->maximized) window->setWindowState(Qt::WindowMaximized);
-    } else if (!rooms.empty()) {
-        window->resize(WindowPlaces::sizeOn(VellWindow::defaultSize, rooms.front()));
     }
     fit->applyMinimum();
     window->installEventFilter(this);

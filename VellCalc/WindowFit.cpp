@@ -34,11 +34,16 @@ WindowFit::WindowFit(QWidget& window) : QObject(&window), window_(window) {
 }
 
 QMargins WindowFit::frame() const {
-    const QWindow* handle = window_.windowHandle();
+    return frameOf(window_);
+}
+
+QMargins WindowFit::frameOf(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
     // Some desktops never tell (Wayland's decorations are the compositor's), others only once they have
     // framed the window.
-    if (!window_.isVisible() || !handle || handle->frameMargins().isNull()) return WindowPlaces::frameRoom;
-    return handle->frameMargins();
+    const bool known = window.isVisible() && handle && !handle->frameMargins().isNull();
+    return WindowPlaces::inward(known ? handle->frameMargins() : WindowPlaces::frameRoom,
+                                window.devicePixelRatioF());
 }
 
 void WindowFit::applyMinimum() {

@@ -29,8 +29,11 @@ public:
     static constexpr int restMilliseconds = 300;
 
     // The frame the desktop draws around the window once it shows; until it is known, the room kept
-    // for one.
+    // for one. At a fractional scale, a pixel wider on each side (WindowPlaces::inward).
     QMargins frame() const;
+    // The same for any window: a window opened beside a shown one takes that one's frame as the
+    // likeliest of its own.
+    static QMargins frameOf(const QWidget& window);
     // Applies the smallest size on the window's screen now.
     void applyMinimum();
     // Brings the whole frame onto the window's screen now, unless the window fills it.

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -51,15 +52,18 @@ void WindowPlaces::remember(const std::vector<Place>& places) {
     UserDefaults::write(*settings_, QString::fromLatin1(key), text(places));
 }
 
-std::optional<WindowPlaces::Place> WindowPlaces::next(std::optional<QRect> newest,
-                                                      const std::vector<QRect>& screens, QMargins frame) {
+std::optional<WindowPlaces::Place> WindowPlaces::next(std::optional<QRect> from,
+                                                      const std::vector<QRect>& screens, QMargins frame,
+                                                      const std::vector<QRect>& open) {
     if (givenOut_ < remembered_.size()) {
         Place place = remembered_[givenOut_++];
         place.geometry = keptOnScreens(place.geometry, screens, frame);
         return place;
     }
-    if (newest) return Place{cascaded(*newest, screens, frame), false};
-    return std::nullopt;
+    if (from) return Place{cascaded(*from, screens, frame, open), false};
+    if (screens.empty()) return std::nullopt;
+    const QRect& screen = screens.front();
+    return Place{centredOn(sizeOn(VellWindow::defaultSize, screen, frame), screen, frame), false};
 }
 
 QSize WindowPlaces::minimumOn(const QRect& screen, QMargins frame) {
@@ -92,14 +96,76 @@ QRect WindowPlaces::keptOnScreens(QRect geometry, const std::vector<QRect>& scre
     return geometry;
 }
 
-QRect WindowPlaces::cascaded(QRect geometry, const std::vector<QRect>& screens, QMargins frame) {
-    const QRect screen =
-        screenOf(geometry, screens, frame).value_or(screens.empty() ? QRect() : screens.front());
-    geometry.translate(cascadeStep, cascadeStep);
-    const QRect framed = geometry.marginsAdded(frame);
-    if (!screen.isNull() && (framed.right() > screen.right() || framed.bottom() > screen.bottom()))
-        geometry.moveTopLeft(QPoint(screen.left(), screen.top() + frame.top()));
-    return keptOnScreens(geometry, screens, frame);
+QRect WindowPlaces::centredOn(QSize size, const QRect& screen, QMargins frame) {
+    const QSize framed = size.grownBy(frame);
+    const QRect geometry(QPoint(screen.left() + (screen.width() - framed.width()) / 2 + frame.left(),
+                                screen.top() + (screen.height() - framed.height()) / 2 + frame.top()),
+                         size);
+    return keptOnScreens(geometry, {screen}, frame);
+}
+
+namespace {
+
+// The places along one edge of the screen, best first, of a window that starts at `start` and is `size`
+// long, beside a window there: a step forward, a step back, one or more steps forward and shorter by
+// as much as runs past the screen, or, last, where it was. The room runs from `low` to just before
+// `high`.
+std::vector<std::pair<int, int>> stepsAlong(int start, int size, int low, int high, int least) {
+    constexpr int step = WindowPlaces::cascadeStep;
+    constexpr int farthestSteps = 8;
+    std::vector<std::pair<int, int>> steps;
+    if (start + step + size <= high) steps.emplace_back(start + step, size);
+    if (start - step >= low && start - step + size <= high) steps.emplace_back(start - step, size);
+    for (int count = 1; count <= farthestSteps; ++count) {
+        const int from = start + count * step;
+        const int shorter = std::min(size, high - from);
+        if (shorter < least) break;
+        if (shorter < size) steps.emplace_back(from, shorter);
+    }
+    steps.emplace_back(start, size);
+    return steps;
+}
+
+} // namespace
+
+QRect WindowPlaces::cascaded(QRect geometry, const std::vector<QRect>& screens, QMargins frame,
+                             const std::vector<QRect>& taken) {
+    const std::optional<QRect> found = screenOf(geometry, screens, frame);
+    if (!found && screens.empty()) return geometry.translated(cascadeStep, cascadeStep);
+    const QRect screen = found.value_or(screens.front());
+    const QRect room = screen.marginsRemoved(frame);
+    const QSize least = minimumOn(screen, frame);
+    const auto across =
+        stepsAlong(geometry.left(), geometry.width(), room.left(), room.left() + room.width(), least.width());
+    const auto down =
+        stepsAlong(geometry.top(), geometry.height(), room.top(), room.top() + room.height(), least.height());
+    // Within half a step of another window is on it: its title bar would hide the other's.
+    const auto onAnother = [&](QPoint at) {
+        const auto near = [at](const QRect& other) {
+            const QPoint apart = other.topLeft() - at;
+            return std::abs(apart.x()) < cascadeStep / 2 && std::abs(apart.y()) < cascadeStep / 2;
+        };
+        return near(geometry) || std::any_of(taken.begin(), taken.end(), near);
+    };
+    // The best steps along both edges first; a place another window has is passed over while a
+    // free one is left.
+    std::optional<QRect> chosen;
+    for (std::size_t rank = 0; rank + 2 <= across.size() + down.size() && !chosen; ++rank) {
+        for (std::size_t x = 0; x <= rank && !chosen; ++x) {
+            const std::size_t y = rank - x;
+            if (x >= across.size() || y >= down.size()) continue;
+            const QRect place(across[x].first, down[y].first, across[x].second, down[y].second);
+            if (!onAnother(place.topLeft())) chosen = place;
+        }
+    }
+    return keptOnScreens(chosen.value_or(QRect(across.front().first, down.front().first,
+                                               across.front().second, down.front().second)),
+                         screens, frame);
+}
+
+QMargins WindowPlaces::inward(QMargins frame, qreal scale) {
+    if (std::abs(scale - std::round(scale)) < 1e-6) return frame;
+    return frame + QMargins(1, 1, 1, 1);
 }
 
 QRect WindowPlaces::bottomKeptOn(QRect geometry, const QRect& screen, QMargins frame) {

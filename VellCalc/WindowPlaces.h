@@ -1,10 +1,10 @@
 #pragma once
 
 // Where each main window opens and how small it may be. The windows open when Vell last ended come
-// back at their size and place, in the order they were opened; a window beyond them opens cascaded
-// from the newest one; and every place is kept on the screens there are now, frame included, so a
+// back at their size and place, in the order they were opened; a window beyond them opens offset from
+// the one it came from; and every place is kept on the screens there are now, frame included, so a
 // window left on a screen since unplugged is moved back on. The first window of a fresh start takes
-// its default size where the screen has room for it, and less where it has not.
+// its default size where the screen has room for it, and less where it has not, centred on the screen.
 
 #include <QMargins>
 #include <QRect>
@@ -43,11 +43,12 @@ public:
     void remember(const std::vector<Place>& places);
 
     // The place of the next window opened in this run: the next remembered one not yet given out,
-    // else one cascaded from `newest` (the inner rectangle of the newest open window), else none (the
-    // window opens where the desktop puts it, at `sizeOn` the first screen). Kept on `screens`, the
-    // available rectangles of the screens, the primary one first, with room for `frame` around it.
-    std::optional<Place> next(std::optional<QRect> newest, const std::vector<QRect>& screens,
-                              QMargins frame = frameRoom);
+    // else one cascaded from `from` (the inner rectangle of the window it came from) clear of the
+    // windows `open`, else the default size centred on the first screen; none without screens (the
+    // window opens where the desktop puts it). Kept on `screens`, the available rectangles of the
+    // screens, the primary one first, with room for `frame` around it.
+    std::optional<Place> next(std::optional<QRect> from, const std::vector<QRect>& screens,
+                              QMargins frame = frameRoom, const std::vector<QRect>& open = {});
 
     // The smallest inner size of a window on `screen` (an available rectangle) with `frame` around
     // it: the window's minimum size where the screen has room for it; else no wider than half the
@@ -59,8 +60,18 @@ public:
     // `geometry` moved (and shrunk, down to its minimum there) so that it lies with its frame on the
     // screen it overlaps most; one that overlaps none is centred on the first.
     static QRect keptOnScreens(QRect geometry, const std::vector<QRect>& screens, QMargins frame = frameRoom);
-    // One step right of and below `geometry`; back to the top left of the screen where that runs off it.
-    static QRect cascaded(QRect geometry, const std::vector<QRect>& screens, QMargins frame = frameRoom);
+    // `size` centred with `frame` on `screen`, and kept on it.
+    static QRect centredOn(QSize size, const QRect& screen, QMargins frame = frameRoom);
+    // One step right of and below `geometry`. Where that runs off its screen, a step the other way
+    // along that edge, else a step or more on and as much shorter or narrower (down to the smallest
+    // window), so that the new window lands on neither `geometry` nor, while another place is left,
+    // any of `taken` (within half a step of a window is on it).
+    static QRect cascaded(QRect geometry, const std::vector<QRect>& screens, QMargins frame = frameRoom,
+                          const std::vector<QRect>& taken = {});
+    // `frame` as reported at a desktop scale of `scale`, made safe to place by: at a fractional scale
+    // the frame and the window's place are rounded to whole logical pixels, so each side is taken a
+    // pixel wider, toward the inside of the screen.
+    static QMargins inward(QMargins frame, qreal scale);
     // `geometry` moved up, and shrunk where moving is not enough, so that the bottom edge of its frame
     // lies on `screen`; one already on it comes back as it is.
     static QRect bottomKeptOn(QRect geometry, const QRect& screen, QMargins frame);

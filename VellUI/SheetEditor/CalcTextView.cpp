@@ -5,6 +5,7 @@
 #include "SheetEditor/SheetHighlighter.h"
 #include "SheetEditor/SheetTextLayout.h"
 #include "Stores/AppSettings.h"
+#include "Stores/ResultColumn.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDrag>
@@ -497,7 +498,7 @@ void CalcTextView::styleBlocks(const std::vector<int>& blockNumbers) {
 }
 
 double CalcTextView::columnWidth() const {
-    return settings_.resultColumnWidth();
+    return ResultColumn::shown(settings_.resultColumnWidth(), viewport()->width());
 }
 
 double CalcTextView::dividerX() const {

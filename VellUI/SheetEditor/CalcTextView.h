@@ -145,6 +145,7 @@ public:
     // it there while the layout settles the heights of the rest a few milliseconds at a time. Moving
     // the caret, scrolling and a change of the text let go.
     void restore(const ViewAnchor& anchor);
+    // The answer column's width as shown: the stored one, narrower while the viewport has no room for it.
     double columnWidth() const;
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const;

@@ -28,28 +28,22 @@ ResultColumnHandle::ResultColumnHandle(AppSettings& settings, Appearance& appear
 }
 
 void ResultColumnHandle::setArea(int right, int top, int height, int available) {
-    const bool narrower = available != available_;
     right_ = right;
     top_ = top;
     height_ = height;
     available_ = available;
-    // Before the window is on screen its layout passes through small sizes that must not narrow the
-    // width the user chose.
-    if (narrower && shown_ && available > 0)
-        ResultColumn::setWidth(settings_.resultColumnWidth(), available, settings_);
     place();
 }
 
+double ResultColumnHandle::shownWidth() const {
+    return ResultColumn::shown(settings_.resultColumnWidth(), available_);
+}
+
 void ResultColumnHandle::place() {
-    const double inset = settings_.resultColumnWidth() + 30;
+    const double inset = shownWidth() + 30;
     const int centre = right_ - static_cast<int>(std::lround(inset));
     // A new place repaints both; the same place, nothing.
     setGeometry(centre - stripWidth / 2, top_, stripWidth, height_);
-}
-
-void ResultColumnHandle::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    shown_ = true;
 }
 
 void ResultColumnHandle::paintEvent(QPaintEvent*) {
@@ -73,7 +67,8 @@ void ResultColumnHandle::mouseMoveEvent(QMouseEvent* event) {
     const double translation = event->globalPosition().x() - pressX_;
     if (!startWidth_) {
         if (std::abs(translation) < 1) return;
-        startWidth_ = settings_.resultColumnWidth();
+        // From the width the user sees, which a narrow window may show narrower than the stored one.
+        startWidth_ = shownWidth();
     }
     ResultColumn::setWidth(*startWidth_ - translation, available_, settings_);
     place();

@@ -20,7 +20,7 @@ public:
     ResultColumnHandle(AppSettings& settings, Appearance& appearance, QWidget* parent = nullptr);
 
     // The width and the right edge, in the parent's coordinates, of the editor area the grip lies over.
-    // A new width, once the grip has been shown, may narrow the stored column width.
+    // The grip lies over the divider of the column as that width shows it; the stored width stays.
     void setArea(int right, int top, int height, int available);
 
     bool isDragging() const { return startWidth_.has_value(); }
@@ -33,10 +33,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void place();
+    double shownWidth() const;
 
     AppSettings& settings_;
     Appearance& appearance_;
@@ -44,7 +44,6 @@ private:
     int top_ = 0;
     int height_ = 0;
     int available_ = 0;
-    bool shown_ = false;
     bool hovering_ = false;
     std::optional<double> startWidth_;
     double pressX_ = 0;

@@ -57,7 +57,7 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     layout->addWidget(view_);
     handle_ = new ResultColumnHandle(settings_, appearance_, this);
     handle_->raise();
-    refusalNote_ = new TooLargeEditNote(this);
+    refusalNote_ = new TooLargeEditNote(appearance_, this);
     view_->viewport()->installEventFilter(new ViewportWatcher(this, [this] { placeHandle(); }));
 
     if (!syncTooLarge()) {

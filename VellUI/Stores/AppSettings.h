@@ -44,7 +44,8 @@ public:
     TextSizeSetting textSize() const { return textSize_; }
     void setTextSize(TextSizeSetting value);
 
-    // Points. Written as given; the bounds apply only when loading (ResultColumn::setWidth clamps).
+    // Points. Written as given; the bounds apply only when loading (ResultColumn::setWidth clamps). An
+    // editor too narrow for it shows less (ResultColumn::shown) and leaves it as it is.
     double resultColumnWidth() const { return resultColumnWidth_; }
     void setResultColumnWidth(double value);
 

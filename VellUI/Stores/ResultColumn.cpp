@@ -19,4 +19,8 @@ void ResultColumn::setWidth(double proposed, std::optional<double> available, Ap
     settings.setResultColumnWidth(width);
 }
 
+double ResultColumn::shown(double stored, std::optional<double> available) {
+    return std::min(cap(available), std::max(minimum, stored));
+}
+
 } // namespace vell

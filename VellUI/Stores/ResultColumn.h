@@ -1,7 +1,8 @@
 #pragma once
 
-// The one width of the answer column, shared by every window and kept across launches: its bounds
-// and the one operation that changes it while the program runs.
+// The one width of the answer column, shared by every window and kept across launches: its bounds,
+// the one operation that changes it while the program runs, and the narrower width an editor with too
+// little room shows meanwhile.
 
 #include <optional>
 
@@ -21,6 +22,10 @@ struct ResultColumn {
     // Clamps the proposed width and stores it in the settings, which announce it; a width within half
     // a point of the stored one changes nothing.
     static void setWidth(double proposed, std::optional<double> available, AppSettings& settings);
+
+    // What an editor `available` wide shows of the stored width: as much as its cap allows. Only the
+    // user's drag changes the stored width; a window too narrow for it shows less while it is so.
+    static double shown(double stored, std::optional<double> available);
 };
 
 } // namespace vell

@@ -116,6 +116,10 @@ bool SheetColumn::hasRoomForKeypad() const {
     return height() - others >= editorLeastHeight;
 }
 
+bool SheetColumn::keypadGivesWay() const {
+    return keypad_ && switches_.showKeypad() && !hasRoomForKeypad();
+}
+
 bool SheetColumn::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     // The keypad's needs change with its language and settings.
@@ -139,6 +143,10 @@ void SheetColumn::applySettings() {
     if (keypad_) {
         keypad_->setFixedHeight(keypadHeight());
         keypad_->setVisible(keypadRow);
+    }
+    if (const bool givesWay = keypadGivesWay(); givesWay != keypadGivesWay_) {
+        keypadGivesWay_ = givesWay;
+        emit keypadGivesWayChanged(givesWay);
     }
 }
 

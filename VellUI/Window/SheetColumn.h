@@ -46,11 +46,16 @@ public:
     QWidget* keypad() const { return keypad_; }
     bool showsKeypadRow() const;
     bool hasRoomForKeypad() const;
+    // The switch is on, but the column has no room for the keypad: it is hidden until there is.
+    bool keypadGivesWay() const;
     static constexpr int editorLeastHeight = 100;
     // 220, 260 or 300 by the keypad size preference.
     int keypadHeight() const;
 
     StatusBar* statusBar() const { return statusBar_; }
+
+signals:
+    void keypadGivesWayChanged(bool givesWay);
 
 protected:
     bool event(QEvent* event) override;
@@ -70,6 +75,7 @@ private:
     Divider* keypadDivider_;
     QPointer<QWidget> keypad_;
     StatusBar* statusBar_;
+    bool keypadGivesWay_ = false;
 };
 
 } // namespace vell

@@ -6,12 +6,19 @@
 #include "Engine/L10n.h"
 #include "Engine/ValueFormatter.h"
 #include "Sheet/SheetTotal.h"
+#include "SheetEditor/CalcTextView.h"
 #include "Stores/AppSettings.h"
 #include "Stores/SheetSession.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vell {
@@ -38,9 +45,93 @@ void setTextColor(QLabel& label, const QColor& color) {
 
 } // namespace
 
+// The total's text, fitted to the room the row leaves it as an answer is fitted to the column. It asks
+// for the room of the whole text and makes do with less; a copy of it is always the whole total.
+class StatusBar::TotalValue : public QLabel {
+public:
+    explicit TotalValue(QWidget* parent)
+        : QLabel(parent), base_(Fonts::monospacedDigits(totalTextSize, QFont::DemiBold)) {
+        setFont(base_);
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    const QFont& baseFont() const { return base_; }
+    const QString& whole() const { return whole_; }
+
+    void setWhole(const QString& whole, const QString& help) {
+        whole_ = whole;
+        help_ = help;
+        updateGeometry();
+        fit();
+    }
+
+    QSize sizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {static_cast<int>(std::ceil(QFontMetricsF(base_).horizontalAdvance(whole_))) + margins.left() +
+                    margins.right(),
+                // As tall as a label of figures in that face asks.
+                QFontMetrics(base_)
+                        .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextSingleLine, QStringLiteral("0"))
+                        .height() +
+                    margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {QFontMetrics(base_).horizontalAdvance(QStringLiteral("0\u2026")) + margins.left() +
+                    margins.right(),
+                sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy) && hasSelectedText() && isCut()) {
+            copyWhole();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (!isCut()) return QLabel::contextMenuEvent(event);
+        // What is shown is only part of the total: the one thing worth copying is all of it.
+        QMenu menu(this);
+        QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"));
+        copy->setShortcut(QKeySequence::Copy);
+        connect(copy, &QAction::triggered, this, [this] { copyWhole(); });
+        menu.exec(event->globalPos());
+    }
+
+private:
+    bool isCut() const { return text() != whole_; }
+
+    void copyWhole() const {
+        if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(whole_);
+    }
+
+    void fit() {
+        const double room = contentsRect().width();
+        const QFont font = room > 0 ? CalcTextView::resultFont(whole_, room, base_) : base_;
+        const QString shown =
+            room > 0 ? QFontMetricsF(font).elidedText(whole_, Qt::ElideRight, room) : whole_;
+        if (this->font() != font) setFont(font);
+        if (text() != shown) setText(shown);
+        const QString tip = shown == whole_ || whole_.isEmpty() ? help_ : whole_ + QLatin1Char('\n') + help_;
+        if (toolTip() != tip) setToolTip(tip);
+    }
+
+    QFont base_;
+    QString whole_;
+    QString help_;
+};
+
 StatusBar::StatusBar(SheetSession& session, AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QWidget(parent), session_(session), appearance_(appearance), count_(new QLabel(this)),
-      totalLabel_(new QLabel(this)), totalValue_(new QLabel(this)) {
+      totalLabel_(new QLabel(this)), totalValue_(new TotalValue(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     row->setSpacing(spacing);
@@ -49,11 +140,10 @@ StatusBar::StatusBar(SheetSession& session, AppSettings& settings, Appearance& a
     row->addWidget(totalLabel_, 0, Qt::AlignVCenter);
     row->addWidget(totalValue_, 0, Qt::AlignVCenter);
 
-    for (QLabel* label : {count_, totalLabel_, totalValue_})
+    for (QLabel* label : std::initializer_list<QLabel*>{count_, totalLabel_, totalValue_})
         label->setTextFormat(Qt::PlainText);
     count_->setFont(Fonts::system(smallTextSize));
     totalLabel_->setFont(Fonts::system(smallTextSize));
-    totalValue_->setFont(Fonts::monospacedDigits(totalTextSize, QFont::DemiBold));
     totalValue_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     totalValue_->setCursor(Qt::IBeamCursor);
     fitHeight();
@@ -71,14 +161,22 @@ void StatusBar::fitHeight() {
     // face is often taller than the one for figures; in English that face is not even loaded for it.
     const QString sample = L10n::isEnglish() ? QStringLiteral("0") : QStringLiteral("0\u5408");
     int tallest = 0;
-    for (const QLabel* label : {count_, totalLabel_, totalValue_})
-        tallest = std::max(tallest, label->fontMetrics()
-                                        .boundingRect(QRect(0, 0, 10000, 10000), Qt::TextSingleLine, sample)
-                                        .height());
+    for (const QFont& font : {count_->font(), totalLabel_->font(), totalValue_->baseFont()})
+        tallest = std::max(
+            tallest,
+            QFontMetrics(font).boundingRect(QRect(0, 0, 10000, 10000), Qt::TextSingleLine, sample).height());
     setFixedHeight(tallest + 2 * verticalPadding);
 }
 
+QLabel* StatusBar::totalValue() const {
+    return totalValue_;
+}
+
 QString StatusBar::totalText() const {
+    return totalValue_->isHidden() ? QString() : totalValue_->whole();
+}
+
+QString StatusBar::shownTotal() const {
     return totalValue_->isHidden() ? QString() : totalValue_->text();
 }
 
@@ -93,11 +191,11 @@ void StatusBar::refresh() {
     totalValue_->setVisible(total.has_value());
     if (total) {
         totalLabel_->setText(qText(L10n::text("合計", "Total")));
-        totalValue_->setText(qText(ValueFormatter::format(*total, true)));
-        totalValue_->setToolTip(
+        totalValue_->setWhole(
+            qText(ValueFormatter::format(*total, true)),
             qText(L10n::text("すべての計算結果を足したもの", "The sum of every calculated line")));
     } else {
-        totalValue_->clear();
+        totalValue_->setWhole(QString(), QString());
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The last row of a window's sheet column: how many lines of the window's sheet gave a value, and on
 // the right the total of its number values when they can be added up. The total can be selected and
-// copied.
+// copied; where the row is too narrow for it, it is shortened as an answer is and shows whole on hover.
 
 #include "Appearance/ColorPair.h"
 
@@ -28,11 +28,14 @@ public:
 
     // What the row shows, as the user reads it.
     QString countText() const { return count_->text(); }
-    // Empty when there is no total.
+    // Empty when there is no total; whole, however narrow the row.
     QString totalText() const;
+    // The total as the row shows it: in a smaller face where it is narrow, and cut with "…" where even
+    // that does not fit.
+    QString shownTotal() const;
     QLabel* countLabel() const { return count_; }
     QLabel* totalLabel() const { return totalLabel_; }
-    QLabel* totalValue() const { return totalValue_; }
+    QLabel* totalValue() const;
 
     // Reads the session's results and the language again.
     void refresh();
@@ -41,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    class TotalValue;
+
     void applyAppearance();
     void fitHeight();
 
@@ -48,7 +53,7 @@ private:
     Appearance& appearance_;
     QLabel* count_;
     QLabel* totalLabel_;
-    QLabel* totalValue_;
+    TotalValue* totalValue_;
 };
 
 } // namespace vell

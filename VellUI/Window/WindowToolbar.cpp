@@ -8,6 +8,7 @@
 #include "Stores/UiText.h"
 #include "Stores/ViewSwitches.h"
 #include "Window/RootView.h"
+#include "Window/SheetColumn.h"
 #include "Window/ToolbarIcons.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <vector>
 
 namespace vell {
@@ -59,7 +61,7 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
     toolbar_.addAction(settingsItem_);
 
     connect(graph_, &QAction::triggered, this, [this] { switches_.setShowGraph(!switches_.showGraph()); });
-    connect(keypad_, &QAction::triggered, this, [this] { switches_.setShowKeypad(!switches_.showKeypad()); });
+    connect(keypad_, &QAction::triggered, this, &WindowToolbar::toggleKeypad);
     connect(newSheet_, &QAction::triggered, this, [this] {
         if (commands_.newSheet) commands_.newSheet->trigger();
     });
@@ -73,6 +75,8 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
 
     connect(&switches_, &ViewSwitches::showGraphChanged, this, &WindowToolbar::refresh);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &WindowToolbar::refresh);
+    if (SheetColumn* column = root_.column())
+        connect(column, &SheetColumn::keypadGivesWayChanged, this, &WindowToolbar::refresh);
     connect(&preferences_, &AppSettings::languageChanged, this, &WindowToolbar::refresh);
     connect(&root_.session(), &SheetSession::resultsChanged, this, &WindowToolbar::updateGraphVisibility);
     // The icons take the ink of the toolbar's palette, which follows light and dark.
@@ -130,6 +134,19 @@ void WindowToolbar::updateGraphVisibility() {
     graph_->setVisible(root_.session().hasPlots());
 }
 
+void WindowToolbar::toggleKeypad() {
+    const SheetColumn* column = root_.column();
+    if (!column || !column->keypadGivesWay()) {
+        switches_.setShowKeypad(!switches_.showKeypad());
+        return;
+    }
+    // Switching it off would change nothing to be seen, and it would stay away once there is room.
+    // Under the button, or under the bar where a narrow bar put the button in its overflow menu.
+    QWidget* button = toolbar_.widgetForAction(keypad_);
+    QWidget* anchor = button && button->isVisible() ? button : &toolbar_;
+    QToolTip::showText(anchor->mapToGlobal(QPoint(0, anchor->height())), keypad_->toolTip(), anchor);
+}
+
 void WindowToolbar::refresh() {
     const QColor ink = toolbar_.palette().color(QPalette::ButtonText);
     const bool graphShown = switches_.showGraph();
@@ -150,8 +167,17 @@ void WindowToolbar::refresh() {
 
     keypad_->setText(uiText("キーパッド", "Keypad"));
     keypad_->setIcon(ToolbarIcons::keypad(ink, keypadShown));
-    keypad_->setToolTip(keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
-                                    : uiText("キーパッドを表示", "Show the keypad"));
+    const SheetColumn* column = root_.column();
+    const QString keypadTip =
+        column && column->keypadGivesWay()
+            ? uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
+                     "The window has no room for the keypad: make it larger to show it.")
+        : keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
+                      : uiText("キーパッドを表示", "Show the keypad");
+    // A tip still up from before would tell what no longer holds.
+    if (keypadTip != keypad_->toolTip() && QToolTip::isVisible() && QToolTip::text() == keypad_->toolTip())
+        QToolTip::hideText();
+    keypad_->setToolTip(keypadTip);
 
     functionButton_->setText(uiText("関数", "Functions"));
     functionButton_->setIcon(ToolbarIcons::functions(ink));

@@ -3,7 +3,8 @@
 // The trailing items of a main window's toolbar: the plot and keypad switches, a new sheet, a new
 // window, the function menu and the settings. Icon-only, each with its tooltip. The switches are the
 // shared view switches, so every window's items follow a change made in any of them; the function
-// menu inserts into this window's editor only.
+// menu inserts into this window's editor only. While the window has no room for the keypad, its
+// switch still shows the choice, and a press says why no keypad shows instead of changing it.
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,7 @@ private:
     // After the function menu closes: whether the pointer is over the button now.
     void findPointer();
     void updateGraphVisibility();
+    void toggleKeypad();
     // Titles, tooltips and icons for the language, the switches and the palette.
     void refresh();
 

@@ -204,6 +204,10 @@ TEST_F(ApplicationLookTest, TheTextMenuShowsNoMnemonics) {
 TEST_F(ApplicationLookTest, TheDecimalPlacesOpenAsADropDownBelowTheirBox) {
     ProgramStyle style;
     MainWindow& window = open();
+    // At the top of the screen, where the settings leave the list room below the box: lower down, the
+    // list opens above it, as every list does with no room below.
+    window.move(window.screen()->availableGeometry().topLeft());
+    settle();
     window.rootView().openSettings();
     settle();
     WindowDialog* dialog = window.rootView().openDialog(WindowDialogKind::settings);

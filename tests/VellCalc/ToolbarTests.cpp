@@ -4,11 +4,13 @@
 #include "Keypad/Keypad.h"
 #include "Stores/UserDefaults.h"
 #include "Stores/ViewSwitches.h"
+#include "Window/VellWindow.h"
 #include "Window/WindowToolbar.h"
 
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <set>
 
@@ -166,6 +168,63 @@ TEST_F(ToolbarTest, TheKeypadSwitchHidesTheKeypadRowInEveryWindow) {
     settle();
     EXPECT_TRUE(first.rootView().keypad()->isVisible());
     EXPECT_EQ(first.windowToolbar().keypad()->toolTip(), "Hide the keypad");
+}
+
+// While the window has no room for the keypad it gives way, and the switch still shows the user's
+// choice: a press then says why no keypad appears and leaves the choice as it was, so the keypad
+// comes back once there is room.
+TEST_F(ToolbarTest, WhileTheKeypadGivesWayItsSwitchKeepsTheChoiceAndSaysWhy) {
+    MainWindow& window = open();
+    SheetColumn& column = *window.rootView().column();
+    QAction& item = *window.windowToolbar().keypad();
+    ASSERT_TRUE(column.showsKeypadRow());
+    const QImage onIcon = item.icon().pixmap(18).toImage();
+
+    // A half tile at 200 %: the desktop lets the window be as narrow as that.
+    window.setMinimumSize(VellWindow::compactSize);
+    window.resize(VellWindow::compactSize);
+    settle();
+    ASSERT_FALSE(column.hasRoomForKeypad());
+    ASSERT_FALSE(window.rootView().keypad()->isVisible());
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::japanese}) {
+        settings().setLanguage(language);
+        settle();
+        const bool english = language == AppLanguage::english;
+        const QString why = english
+                                ? "The window has no room for the keypad: make it larger to show it."
+                                : "ウインドウにキーパッドを表示する余地がありません。広げると表示されます。";
+        SCOPED_TRACE(english ? "English" : "Japanese");
+        EXPECT_EQ(item.icon().pixmap(18).toImage(), onIcon) << "it shows the choice: on";
+        EXPECT_EQ(item.toolTip().toStdString(), why.toStdString());
+
+        click(window, &item);
+        EXPECT_TRUE(switches().showKeypad());
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text().toStdString(), why.toStdString());
+        EXPECT_EQ(item.icon().pixmap(18).toImage(), onIcon);
+    }
+    settings().setLanguage(AppLanguage::english);
+    click(window, &item);
+    ASSERT_TRUE(QToolTip::isVisible());
+
+    // Room again: the keypad is back, and the tip that said there was none is gone.
+    window.resize(VellWindow::defaultSize);
+    settle();
+    EXPECT_TRUE(window.rootView().keypad()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(item.toolTip(), "Hide the keypad");
+    // With room, a press hides it as ever.
+    click(window, &item);
+    EXPECT_FALSE(switches().showKeypad());
+    EXPECT_FALSE(window.rootView().keypad()->isVisible());
+
+    // Switched off, a narrow window offers to show it like a wide one does.
+    window.resize(VellWindow::compactSize);
+    settle();
+    EXPECT_EQ(item.toolTip(), "Show the keypad");
+    click(window, &item);
+    EXPECT_TRUE(switches().showKeypad());
+    EXPECT_FALSE(window.rootView().keypad()->isVisible());
 }
 
 TEST_F(ToolbarTest, TheFunctionMenuListsTheCatalogInEitherLanguageOneSubmenuPerGroup) {

@@ -49,6 +49,13 @@ std::string nameOf(const QAbstractButton& key) {
 
 class WindowFitTest : public VellAppTest {
 protected:
+    // Within half a step of each other: the title bar of one hides the other's.
+    static bool onEachOther(const QWidget& one, const QWidget& other) {
+        const QPoint apart = one.pos() - other.pos();
+        return std::abs(apart.x()) < WindowPlaces::cascadeStep / 2 &&
+               std::abs(apart.y()) < WindowPlaces::cascadeStep / 2;
+    }
+
     static QRect roomOf(const MainWindow& window) { return window.screen()->availableGeometry(); }
 
     // Every key of the keypad and of its tool row, as the user meets them.
@@ -115,6 +122,45 @@ TEST_F(WindowFitTest, TheFirstWindowTakesAtMostTheScreensRoomWithItsFrame) {
     EXPECT_LE(smallest.width(), std::max(room.width(), VellWindow::compactSize.width()));
     expectTheSheetWhole(window);
     if (window.rootView().keypad()->isVisible()) expectEveryKeyWhole(window);
+}
+
+// A fresh start opens its window in the middle of the screen, frame included; each window opened from
+// another, the one active or else the newest, stands a step or two from it, on the screen with its
+// frame, and on no window that is open.
+// (The frame is not known when the window is placed: it is centred with the room kept for one, so a
+// real frame of another height leaves it a little off the middle.)
+TEST_F(WindowFitTest, TheFirstWindowIsCentredAndEachNewOneOffsetFromTheOneItCameFrom) {
+    constexpr int near = 2 * WindowPlaces::cascadeStep + 3;
+    MainWindow& first = open();
+    const QRect room = roomOf(first);
+    const QRect framed = first.frameGeometry();
+    EXPECT_NEAR(framed.center().x(), room.center().x(), 3);
+    const int above = framed.top() - room.top();
+    const int below = room.bottom() - framed.bottom();
+    EXPECT_LE(std::abs(above - below), WindowPlaces::frameRoom.top() - WindowPlaces::frameRoom.bottom() + 3);
+
+    // From the window where it was asked for, not the newest.
+    MainWindow& second = open();
+    activate(first);
+    MainWindow& third = *app->openWindow();
+    settle();
+    EXPECT_LE(std::abs(third.x() - first.x()), near);
+    EXPECT_LE(std::abs(third.y() - first.y()), near);
+
+    std::vector<MainWindow*> open{&first, &second, &third};
+    for (int window = 4; window <= 6; ++window) {
+        MainWindow& from = *open.back();
+        MainWindow& next = this->open();
+        SCOPED_TRACE("window " + std::to_string(window));
+        EXPECT_TRUE(room.contains(next.frameGeometry()));
+        EXPECT_LE(std::abs(next.x() - from.x()), near);
+        EXPECT_LE(std::abs(next.y() - from.y()), near);
+        open.push_back(&next);
+    }
+    for (std::size_t one = 0; one < open.size(); ++one)
+        for (std::size_t other = 0; other < one; ++other)
+            EXPECT_FALSE(onEachOther(*open[one], *open[other]))
+                << "windows " << one + 1 << " and " << other + 1;
 }
 
 // A desktop that tiles two windows side by side gives each half the screen's width.

@@ -75,12 +75,120 @@ TEST(WindowPlaces, APlaceIsKeptOnTheScreensThereAreNow) {
         EXPECT_EQ(WindowPlaces::keptOnScreens(c.stored, c.screens), c.kept) << c.what;
 }
 
-TEST(WindowPlaces, ACascadeStepsDownRightAndStartsOverAtTheScreensEdge) {
+// A new window stands one step right of and below the one it came from; where that runs off the screen
+// it steps the other way, or gives up a step of its height or width, so that it never lands on top of
+// the one it came from, and it stays within the screen with its frame.
+TEST(WindowPlaces, ANewWindowIsOffsetFromTheOneItCameFromWithinTheScreen) {
     const std::vector<QRect> screen{twoScreens[0]};
-    EXPECT_EQ(WindowPlaces::cascaded({100, 100, 1040, 720}, screen), QRect(128, 128, 1040, 720));
-    EXPECT_EQ(WindowPlaces::cascaded({200, 140, 1040, 720}, screen), QRect(228, 168, 1040, 720));
-    EXPECT_EQ(WindowPlaces::cascaded({228, 178, 1040, 720}, screen), QRect(0, 32, 1040, 720));
-    EXPECT_EQ(WindowPlaces::cascaded({1600, 100, 1040, 720}, twoScreens), QRect(1628, 128, 1040, 720));
+    struct Case {
+        const char* what;
+        QRect from;
+        std::vector<QRect> screens;
+        QRect cascaded;
+    };
+    const Case cases[] = {
+        {"down and right", {100, 100, 1040, 720}, screen, {128, 128, 1040, 720}},
+        {"on the second screen", {1600, 100, 1040, 720}, twoScreens, {1628, 128, 1040, 720}},
+        {"up where the bottom has no room", {200, 150, 1040, 720}, screen, {228, 122, 1040, 720}},
+        {"left where the right has no room", {230, 100, 1040, 720}, screen, {202, 128, 1040, 720}},
+        {"a step shorter where neither has",
+         {163, 36, 1040, 720},
+         {QRect(0, 0, 1366, 768)},
+         {191, 64, 1040, 696}},
+        {"a step shorter on 1280 × 800",
+         {120, 52, 1040, 720},
+         {QRect(0, 0, 1280, 800)},
+         {148, 80, 1040, 712}},
+        {"a step narrower where it is as wide as the screen",
+         {0, 100, 1280, 600},
+         screen,
+         {28, 128, 1252, 600}},
+    };
+    for (const Case& c : cases) {
+        const QRect cascaded = WindowPlaces::cascaded(c.from, c.screens);
+        EXPECT_EQ(cascaded, c.cascaded) << c.what;
+        EXPECT_NE(cascaded.topLeft(), c.from.topLeft()) << c.what;
+    }
+
+    // Window after window, each from the one before, on the screens where that went wrong: never on top
+    // of an open one while the screen has room for another place, and never off it.
+    for (const QRect& room :
+         {roomOf(1366, 768, 1), QRect(0, 0, 1366, 768), QRect(0, 0, 1280, 800), roomOf(1920, 1080, 2)}) {
+        std::vector<QRect> open{
+            WindowPlaces::centredOn(WindowPlaces::sizeOn(VellWindow::defaultSize, room), room)};
+        for (int window = 2; window <= 6; ++window) {
+            const QRect next = WindowPlaces::cascaded(open.back(), {room}, WindowPlaces::frameRoom, open);
+            const std::string what = std::to_string(window) + " on " + std::to_string(room.width()) + " × " +
+                                     std::to_string(room.height());
+            EXPECT_TRUE(room.contains(next.marginsAdded(WindowPlaces::frameRoom))) << what;
+            EXPECT_GE(next.width(), WindowPlaces::minimumOn(room).width()) << what;
+            EXPECT_GE(next.height(), WindowPlaces::minimumOn(room).height()) << what;
+            for (const QRect& earlier : open) {
+                const QPoint apart = next.topLeft() - earlier.topLeft();
+                EXPECT_GE(std::max(std::abs(apart.x()), std::abs(apart.y())), WindowPlaces::cascadeStep / 2)
+                    << what;
+            }
+            open.push_back(next);
+        }
+    }
+}
+
+// The first window of a fresh start: its size where the screen has room for it, centred on the screen
+// with its frame.
+TEST(WindowPlaces, TheFirstWindowIsCentredOnItsScreen) {
+    struct Case {
+        const char* what;
+        std::vector<QRect> screens;
+        QRect first;
+    };
+    const Case cases[] = {
+        {"1280 × 900", {twoScreens[0]}, {120, 102, 1040, 720}},
+        {"two screens: on the primary one", twoScreens, {120, 102, 1040, 720}},
+        {"1366 × 768 under a panel", {roomOf(1366, 768, 1)}, {163, 62, 1040, 698}},
+        {"1920 × 1080 at 200 %", {roomOf(1920, 1080, 2)}, {0, 47, 960, 485}},
+        {"a screen right of another", {QRect(1920, 0, 1280, 800)}, {2040, 52, 1040, 720}},
+    };
+    for (const Case& c : cases) {
+        WindowPlaces places(std::make_shared<QSettings>(QString(), QSettings::IniFormat));
+        const auto place = places.next(std::nullopt, c.screens);
+        ASSERT_TRUE(place.has_value()) << c.what;
+        EXPECT_EQ(place->geometry, c.first) << c.what;
+        EXPECT_FALSE(place->maximized);
+    }
+    WindowPlaces places(std::make_shared<QSettings>(QString(), QSettings::IniFormat));
+    EXPECT_FALSE(places.next(std::nullopt, {}).has_value()) << "no screen known: where the desktop puts it";
+}
+
+// At a fractional scale the frame the desktop reports and the window's place are both rounded to whole
+// logical pixels; the frame is taken a pixel larger on each side, so that the frame in the screen's own
+// pixels stays on the screen whichever way the rounding went.
+TEST(WindowPlaces, AtAFractionalScaleTheFrameRoundsTowardTheInside) {
+    EXPECT_EQ(WindowPlaces::inward(QMargins(1, 20, 1, 5), 1), QMargins(1, 20, 1, 5));
+    EXPECT_EQ(WindowPlaces::inward(QMargins(1, 20, 1, 5), 2), QMargins(1, 20, 1, 5));
+    EXPECT_EQ(WindowPlaces::inward(QMargins(1, 13, 1, 3), 1.5), QMargins(2, 14, 2, 4));
+    for (const double scale : {1.25, 1.5, 1.75}) {
+        // A screen of 1920 × 1080 pixels, as the program sees it.
+        const QRect nativeScreen(0, 0, 1920, 1080);
+        const QRect screen(0, 0, qRound(1920 / scale), qRound(1080 / scale));
+        for (const int side : {0, 1, 2, 3, 5}) {
+            for (const int top : {18, 20, 21, 23, 29}) {
+                // What the desktop draws, in pixels, and what Qt makes of it.
+                const QMargins native(side, top, side, side + 4);
+                const QMargins logical(qRound(side / scale), qRound(top / scale), qRound(side / scale),
+                                       qRound((side + 4) / scale));
+                for (const QRect& wanted : {QRect(-50, -50, 1040, 720), QRect(900, 700, 1040, 720),
+                                            QRect(0, 0, 3000, 2000), QRect(5, 5, 640, 480)}) {
+                    const QRect kept =
+                        WindowPlaces::keptOnScreens(wanted, {screen}, WindowPlaces::inward(logical, scale));
+                    const QRect inPixels(QPoint(qRound(kept.x() * scale), qRound(kept.y() * scale)),
+                                         QSize(qRound(kept.width() * scale), qRound(kept.height() * scale)));
+                    EXPECT_TRUE(nativeScreen.contains(inPixels.marginsAdded(native)))
+                        << scale << ": frame " << side << "/" << top << " of " << kept.x() << "," << kept.y()
+                        << " " << kept.width() << "×" << kept.height();
+                }
+            }
+        }
+    }
 }
 
 // A window pulled onto a smaller screen: its frame's bottom edge comes back onto it, by moving up
@@ -175,11 +283,9 @@ TEST_F(WindowPlaceTest, APlaceOffEveryScreenIsMovedBackOn) {
     EXPECT_EQ(first.size(), QSize(940, 700));
     EXPECT_TRUE(screen.contains(first.geometry()));
     EXPECT_EQ(first.geometry().center(), screen.marginsRemoved(WindowPlaces::frameRoom).center());
-    // As large as the screen allows with its frame, and on it.
+    // As large as the screen allows with its frame, and on it: the frame the first one has shown.
     MainWindow& second = open();
-    EXPECT_TRUE(screen.contains(second.frameGeometry()));
-    EXPECT_EQ(second.frameGeometry().width(), screen.width());
-    EXPECT_EQ(second.height(), screen.marginsRemoved(WindowPlaces::frameRoom).height());
+    EXPECT_EQ(second.frameGeometry(), screen);
 }
 
 TEST_F(WindowPlaceTest, AMaximizedWindowComesBackMaximized) {

@@ -1,5 +1,6 @@
 #include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/SheetEditorFixture.h"
+#include "Stores/ResultColumn.h"
 
 #include <QAccessible>
 
@@ -53,7 +54,7 @@ TEST_F(ResultColumnTest, APressWithinSevenPointsOfTheDividerResizesEveryEditor) 
     EXPECT_EQ(settings.resultColumnWidth(), 84);
 }
 
-TEST_F(ResultColumnTest, TheGripDragsTheWidthAndNarrowsItOnlyOnceShown) {
+TEST_F(ResultColumnTest, TheGripDragsTheWidthForEveryEditor) {
     openSheets({"1"});
     SheetEditor& editor = *openWindow().editor;
     ResultColumnHandle& grip = editor.columnHandle();
@@ -74,19 +75,62 @@ TEST_F(ResultColumnTest, TheGripDragsTheWidthAndNarrowsItOnlyOnceShown) {
     EXPECT_FALSE(grip.isDragging());
     EXPECT_EQ(settings.resultColumnWidth(), 220);
     EXPECT_NEAR(handleCentre(editor), dividerInEditor(editor), 1);
+}
 
-    // A narrower window narrows the stored width: at most the width less 150.
-    editor.resize(330, 600);
-    settle();
-    EXPECT_EQ(settings.resultColumnWidth(), editor.textView().viewport()->width() - 150);
+// A window too narrow for the width the user set (a half tile at 200 %, two windows side by side)
+// shows a narrower column while it is so narrow; widened again, or started again, it shows the width
+// the user set. Only a drag changes what is kept.
+TEST_F(ResultColumnTest, ANarrowWindowShowsANarrowerColumnAndKeepsTheWidthTheUserSet) {
+    openSheets({"1\n2"});
+    Window& narrow = openWindow();
+    Window& wide = openWindow();
+    CalcTextView& view = narrow.view();
+    mouse(view, QEvent::MouseButtonPress, QPointF(view.dividerX(), 300));
+    mouse(view, QEvent::MouseMove, QPointF(view.dividerX() - 20, 300));
+    mouse(view, QEvent::MouseButtonRelease, QPointF(view.dividerX() - 20, 300));
+    ASSERT_EQ(settings.resultColumnWidth(), 200);
 
-    // Before an editor is shown its sizes do not touch the width.
-    settings.setResultColumnWidth(300);
-    SheetSession session(*store, *evaluations);
-    SheetEditor hidden(session, SheetEditor::Services{settings, appearance});
-    hidden.resize(200, 200);
+    for (const int width : {340, 300, 240}) {
+        narrow.editor->resize(width, 600);
+        settle();
+        const double room = view.viewport()->width();
+        const double shown = std::max(ResultColumn::minimum, room - 150);
+        ASSERT_LT(shown, 200);
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        EXPECT_EQ(view.dividerX(), room - shown - 30);
+        EXPECT_EQ(view.lineWrapColumnOrWidth(), 50 + std::max(160.0, room - 50 - shown - 42));
+        EXPECT_NEAR(handleCentre(*narrow.editor), dividerInEditor(*narrow.editor), 1);
+        EXPECT_EQ(settings.resultColumnWidth(), 200);
+        EXPECT_EQ(defaults.stored("vell.resultColumnWidth").toDouble(), 200);
+        // The other window shows the width the user set.
+        EXPECT_EQ(wide.view().dividerX(), 800 - 200 - 30);
+    }
+
+    narrow.editor->resize(800, 600);
     settle();
-    EXPECT_EQ(settings.resultColumnWidth(), 300);
+    EXPECT_EQ(view.dividerX(), 800 - 200 - 30);
+    EXPECT_NEAR(handleCentre(*narrow.editor), dividerInEditor(*narrow.editor), 1);
+    EXPECT_EQ(AppSettings(defaults.open()).resultColumnWidth(), 200) << "after a restart";
+
+    // A drag in a narrow window starts from the column the user sees there, and sets what it shows.
+    narrow.editor->resize(300, 600);
+    settle();
+    const double shown = view.viewport()->width() - 150;
+    const double divider = view.dividerX();
+    mouse(view, QEvent::MouseButtonPress, QPointF(divider, 300));
+    mouse(view, QEvent::MouseMove, QPointF(divider + 10, 300));
+    mouse(view, QEvent::MouseButtonRelease, QPointF(divider + 10, 300));
+    EXPECT_EQ(settings.resultColumnWidth(), shown - 10);
+    EXPECT_EQ(view.dividerX(), divider + 10);
+    ResultColumnHandle& grip = narrow.editor->columnHandle();
+    const QPoint centre(grip.width() / 2, grip.height() / 2);
+    QTest::mousePress(&grip, Qt::LeftButton, {}, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(4, 0)),
+                     grip.mapToGlobal(QPointF(centre + QPoint(4, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&grip, &move);
+    QTest::mouseRelease(&grip, Qt::LeftButton, {}, centre + QPoint(4, 0));
+    EXPECT_EQ(settings.resultColumnWidth(), shown - 14);
 }
 
 } // namespace

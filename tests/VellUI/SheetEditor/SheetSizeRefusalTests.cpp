@@ -2,9 +2,13 @@
 // edit takes into the editor: the beep of a locked line, the text as it was, and a short note that says
 // why and leaves the keyboard where it is.
 
+#include "Appearance/Fonts.h"
+#include "Appearance/Theme.h"
 #include "Document/SheetSize.h"
 #include "Keypad/EditorCommands.h"
 #include "SheetEditor/SheetEditorFixture.h"
+#include "SheetEditor/TooLargeEditNote.h"
+#include "Support/Contrast.h"
 #include "Support/SameText.h"
 
 #include <QAccessible>
@@ -12,7 +16,6 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 #include <algorithm>
@@ -36,8 +39,8 @@ std::string quotedOfBytes(std::size_t bytes) {
 
 class SheetSizeRefusal : public SheetEditorTest {
 protected:
-    static QLabel* refusalNote(const Window& window) {
-        return window.editor->findChild<QLabel*>(QStringLiteral("tooLargeEditNote"));
+    static TooLargeEditNote* refusalNote(const Window& window) {
+        return window.editor->findChild<TooLargeEditNote*>(QStringLiteral("tooLargeEditNote"));
     }
 
     static void drop(CalcTextView& view, QPointF at, const QString& text) {
@@ -129,7 +132,7 @@ TEST_F(SheetSizeRefusal, EveryRoadPastTheLimitIsRefusedWhole) {
         if (!c.refused) {
             EXPECT_EQ(beeps, 0);
             EXPECT_TRUE(sameText(sheetText(), c.text + "b"));
-            QLabel* note = refusalNote(window);
+            const TooLargeEditNote* note = refusalNote(window);
             EXPECT_TRUE(!note || !note->isVisible());
             windows.clear();
             continue;
@@ -139,7 +142,7 @@ TEST_F(SheetSizeRefusal, EveryRoadPastTheLimitIsRefusedWhole) {
         EXPECT_TRUE(sameText(view.text().toStdString(), c.text));
         EXPECT_EQ(caret(view), before);
         EXPECT_TRUE(drags.empty());
-        const QLabel* note = refusalNote(window);
+        const TooLargeEditNote* note = refusalNote(window);
         EXPECT_TRUE(note && note->isVisible());
         EXPECT_EQ(note ? note->text() : QString(),
                   "This change would make the sheet too large to edit, so it was not made.");
@@ -173,7 +176,7 @@ TEST_F(SheetSizeRefusal, TheNoteSaysWhyInTheInterfaceLanguageAndGoesAwayByItself
     scope.setLanguage(AppLanguage::japanese);
     setCaret(view, static_cast<int>(view.text().size()));
     QTest::keyClick(&view, 'b');
-    QLabel* note = refusalNote(window);
+    TooLargeEditNote* note = refusalNote(window);
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text().toStdString(),
@@ -201,6 +204,53 @@ TEST_F(SheetSizeRefusal, TheNoteSaysWhyInTheInterfaceLanguageAndGoesAwayByItself
     EXPECT_TRUE(timer->isActive());
     QMetaObject::invokeMethod(timer, "timeout");
     EXPECT_FALSE(note->isVisible());
+}
+
+// The refusal looks like every other notice (a warning's tint, edge and icon, light and dark, its
+// message on one line where the editor has room for it) and is read out in the interface language.
+TEST_F(SheetSizeRefusal, TheNoteLooksLikeTheOtherNoticesAndIsReadInEitherLanguage) {
+    openSheets({"1 + 1\n" + noteOfBytes(lineLimit)});
+    Window& window = openWindow();
+    CalcTextView& view = window.view();
+    struct Case {
+        AppLanguage language;
+        AppearanceSetting appearance;
+    };
+    for (const Case c : {Case{AppLanguage::english, AppearanceSetting::light},
+                         Case{AppLanguage::japanese, AppearanceSetting::dark},
+                         Case{AppLanguage::english, AppearanceSetting::dark},
+                         Case{AppLanguage::japanese, AppearanceSetting::light}}) {
+        const bool english = c.language == AppLanguage::english;
+        const bool dark = c.appearance == AppearanceSetting::dark;
+        SCOPED_TRACE(std::string(english ? "English, " : "Japanese, ") + (dark ? "dark" : "light"));
+        scope.setLanguage(c.language);
+        settings.setAppearance(c.appearance);
+        settle();
+        setCaret(view, static_cast<int>(view.text().size()));
+        QTest::keyClick(&view, 'b');
+        settle();
+        auto* note = window.editor->findChild<QWidget*>(QStringLiteral("tooLargeEditNote"));
+        ASSERT_TRUE(note && note->isVisible());
+        const QString message = QString::fromStdString(SheetSize::refusalMessage());
+
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(note);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), message.toStdString());
+        EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(), english ? "Warning" : "警告");
+
+        const QImage pixels = note->grab().toImage();
+        EXPECT_EQ(pixels.pixelColor(note->width() - 3, 3), Theme::warningTint.resolve(dark)) << "tinted";
+        EXPECT_EQ(pixels.pixelColor(note->width() / 2, note->height() - 1), Theme::warningEdge.resolve(dark))
+            << "an edge under it";
+        int iconPixels = 0;
+        for (int y = 0; y < std::min(note->height(), 40); ++y)
+            for (int x = 0; x < 40; ++x)
+                if (contrastRatio(pixels.pixelColor(x, y), Theme::warningIcon.resolve(dark)) < 1.2)
+                    ++iconPixels;
+        EXPECT_GT(iconPixels, 30) << "an icon is drawn";
+        // Not wrapped into a narrow box: the message has its line.
+        EXPECT_GE(note->width(), QFontMetrics(Fonts::system(13)).horizontalAdvance(message));
+    }
 }
 
 } // namespace

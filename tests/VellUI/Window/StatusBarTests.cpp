@@ -2,7 +2,10 @@
 #include "Window/StatusBar.h"
 #include "Window/WindowTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <vector>
@@ -105,6 +108,69 @@ TEST_F(StatusBarTest, KeepsOneHeightWithAndWithoutATotal) {
         EXPECT_EQ(heights, std::vector<int>(heights.size(), heights.front()))
             << (language == AppLanguage::english ? "English" : "Japanese");
     }
+    bar.setParent(nullptr);
+}
+
+// In a narrow window (a half tile at 200 %, two windows side by side, the sidebar beside) the Total is
+// shortened as an answer is: in a smaller face first, then cut with "…"; on hover it shows whole, and
+// a copy of it is whole too.
+TEST_F(StatusBarTest, ANarrowRowShortensTheTotalAsAnAnswerAndShowsItWholeOnHover) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    // As a main window, whose smallest size is its own: the row does not hold it wider.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QWidget, 1);
+    bar.setParent(&column);
+    layout->addWidget(&bar);
+    column.resize(600, 200);
+    column.show();
+    store.setText(*store.currentSheetID(), "255636.8641136 mi\n\"a\"\n\"b\"");
+    const QString whole = "255,636.8641136 mi";
+    const QString help = "The sum of every calculated line";
+    QLabel& total = *bar.totalValue();
+    QCoreApplication::processEvents();
+    const qreal size = total.font().pointSizeF();
+
+    bool shrunk = false;
+    bool cut = false;
+    for (const int width : {600, 330, 310, 290, 270, 250}) {
+        column.resize(width, 200);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(std::to_string(width) + " wide");
+        ASSERT_EQ(bar.width(), width);
+        EXPECT_EQ(bar.totalText().toStdString(), whole.toStdString());
+        const QString shown = bar.shownTotal();
+        EXPECT_EQ(total.text(), shown);
+        // Whole on the row, and no wider than its place.
+        EXPECT_TRUE(bar.rect().contains(total.geometry()));
+        EXPECT_LE(QFontMetricsF(total.font()).horizontalAdvance(shown), total.width());
+        EXPECT_GE(total.font().pointSizeF(), 0.7 * size - 0.01);
+        if (shown == whole) {
+            EXPECT_EQ(total.toolTip().toStdString(), help.toStdString());
+        } else {
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026"))) << shown.toStdString();
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_EQ(total.toolTip().toStdString(), (whole + "\n" + help).toStdString());
+            cut = true;
+        }
+        if (total.font().pointSizeF() < size) shrunk = true;
+    }
+    EXPECT_TRUE(shrunk);
+    EXPECT_TRUE(cut);
+
+    // What is copied is the Total, not what is left of it.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&total, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(total.hasSelectedText());
+    QTest::keyClick(&total, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), whole.toStdString());
+
+    // Wide again, whole again.
+    column.resize(600, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.shownTotal().toStdString(), whole.toStdString());
+    EXPECT_EQ(total.font().pointSizeF(), size);
     bar.setParent(nullptr);
 }
 
