@@ -498,7 +498,13 @@ void CalcTextView::styleBlocks(const std::vector<int>& blockNumbers) {
 }
 
 double CalcTextView::columnWidth() const {
-    return ResultColumn::shown(settings_.resultColumnWidth(), viewport()->width());
+    const double available = viewport()->width();
+    const double shown = ResultColumn::shown(settings_.resultColumnWidth(), available);
+    // Where the text's least width does not fit beside it, the column gives way further (its answers are
+    // cut short), down to the narrowest that still shows one; past that the text gives way: neither runs
+    // under the other.
+    const double room = available - textOriginX - minimumTextWidth - rightReserve;
+    return std::clamp(room, std::min(narrowestColumn, shown), shown);
 }
 
 double CalcTextView::dividerX() const {
@@ -512,8 +518,7 @@ void CalcTextView::relayout() {
 void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
     const double available = viewport()->width();
     if (available <= 1) return;
-    const double wanted =
-        textOriginX + std::max(minimumTextWidth, available - textOriginX - columnWidth() - rightReserve);
+    const double wanted = textOriginX + std::max(1.0, available - textOriginX - columnWidth() - rightReserve);
     const int width = static_cast<int>(std::lround(wanted));
     if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) {
         // Every line is laid out again, the rows far from sight a few milliseconds at a time: where

@@ -51,6 +51,8 @@ public:
     static constexpr double textInsetY = 18;
     static constexpr double rightReserve = 42;
     static constexpr double minimumTextWidth = 160;
+    // The answer column an editor too narrow for the text beside the column shows at the least.
+    static constexpr double narrowestColumn = 60;
     static constexpr double lineSpacing = 7;
     static constexpr double plotRoom = 202;
     static constexpr double surfaceRoom = 272;
@@ -127,8 +129,8 @@ public:
     // From one row of text to the next: a row of the editor's font and the spacing under it. Every row
     // keeps it, also one whose Japanese comes from a taller face.
     double rowPitch() const { return rowPitch_; }
-    // The text runs 50 + max(160, W − 50 − C − 42) wide, W the viewport's width, C the column's. Laid
-    // out for another width, the view keeps its place.
+    // The text runs 50 + W − 50 − C − 42 wide, W the viewport's width, C the column's as shown (at least
+    // 160 while the column can give way). Laid out for another width, the view keeps its place.
     void relayout();
 
     // The view's place in the text: the caret's line while the caret is in sight, else the line at the
@@ -145,7 +147,8 @@ public:
     // it there while the layout settles the heights of the rest a few milliseconds at a time. Moving
     // the caret, scrolling and a change of the text let go.
     void restore(const ViewAnchor& anchor);
-    // The answer column's width as shown: the stored one, narrower while the viewport has no room for it.
+    // The answer column's width as shown: the stored one, narrower while the viewport has no room for it
+    // beside 160 of text, down to the narrowest column.
     double columnWidth() const;
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const;

@@ -36,6 +36,7 @@ void ResultColumnHandle::setArea(int right, int top, int height, int available) 
 }
 
 double ResultColumnHandle::shownWidth() const {
+    if (shown_) return shown_();
     return ResultColumn::shown(settings_.resultColumnWidth(), available_);
 }
 

@@ -4,6 +4,7 @@
 // the answer column for every window.
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace vell {
@@ -22,6 +23,9 @@ public:
     // The width and the right edge, in the parent's coordinates, of the editor area the grip lies over.
     // The grip lies over the divider of the column as that width shows it; the stored width stays.
     void setArea(int right, int top, int height, int available);
+    // The column's width as the editor shows it, asked at every placing; without it, the stored width as
+    // the area has room for it.
+    void setShownWidth(std::function<double()> shown) { shown_ = std::move(shown); }
 
     bool isDragging() const { return startWidth_.has_value(); }
     bool isHovering() const { return hovering_; }
@@ -46,6 +50,7 @@ private:
     int available_ = 0;
     bool hovering_ = false;
     std::optional<double> startWidth_;
+    std::function<double()> shown_;
     double pressX_ = 0;
 };
 

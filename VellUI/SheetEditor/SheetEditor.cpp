@@ -56,6 +56,7 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     view_ = new CalcTextView(settings_, appearance_, this);
     layout->addWidget(view_);
     handle_ = new ResultColumnHandle(settings_, appearance_, this);
+    handle_->setShownWidth([view = view_] { return view->columnWidth(); });
     handle_->raise();
     refusalNote_ = new TooLargeEditNote(appearance_, this);
     view_->viewport()->installEventFilter(new ViewportWatcher(this, [this] { placeHandle(); }));

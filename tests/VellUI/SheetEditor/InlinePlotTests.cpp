@@ -235,7 +235,7 @@ TEST_F(SheetEditorPlots, APlotTypedOnTheLastLineIsDrawnAtOnce) {
 }
 
 TEST_F(SheetEditorPlots, ANarrowViewStillGetsPlotsOneHundredTwentyWide) {
-    CalcTextView& view = openWide("plot(x^2)", {300, 1000});
+    CalcTextView& view = openWide("plot(x^2)", {240, 1000});
     EXPECT_EQ(view.plotRect(0)->size(), QSizeF(120, 190));
 }
 

@@ -90,15 +90,19 @@ TEST_F(ResultColumnTest, ANarrowWindowShowsANarrowerColumnAndKeepsTheWidthTheUse
     mouse(view, QEvent::MouseButtonRelease, QPointF(view.dividerX() - 20, 300));
     ASSERT_EQ(settings.resultColumnWidth(), 200);
 
-    for (const int width : {340, 300, 240}) {
+    for (const int width : {420, 340, 300, 240}) {
         narrow.editor->resize(width, 600);
         settle();
         const double room = view.viewport()->width();
-        const double shown = std::max(ResultColumn::minimum, room - 150);
+        // Narrower while the editor is narrow: first to leave 150 of the editor, then to leave the text
+        // 160 beside it, down to 60; then the text gives way.
+        const double shown =
+            std::clamp(room - 50 - 160 - 42, 60.0, std::max(ResultColumn::minimum, room - 150));
         ASSERT_LT(shown, 200);
         SCOPED_TRACE(std::to_string(width) + " wide");
         EXPECT_EQ(view.dividerX(), room - shown - 30);
-        EXPECT_EQ(view.lineWrapColumnOrWidth(), 50 + std::max(160.0, room - 50 - shown - 42));
+        EXPECT_EQ(view.lineWrapColumnOrWidth(), 50 + room - 50 - shown - 42);
+        EXPECT_LT(view.lineWrapColumnOrWidth(), view.dividerX()) << "the text ends before the answers";
         EXPECT_NEAR(handleCentre(*narrow.editor), dividerInEditor(*narrow.editor), 1);
         EXPECT_EQ(settings.resultColumnWidth(), 200);
         EXPECT_EQ(defaults.stored("vell.resultColumnWidth").toDouble(), 200);
@@ -113,9 +117,10 @@ TEST_F(ResultColumnTest, ANarrowWindowShowsANarrowerColumnAndKeepsTheWidthTheUse
     EXPECT_EQ(AppSettings(defaults.open()).resultColumnWidth(), 200) << "after a restart";
 
     // A drag in a narrow window starts from the column the user sees there, and sets what it shows.
-    narrow.editor->resize(300, 600);
+    narrow.editor->resize(420, 600);
     settle();
-    const double shown = view.viewport()->width() - 150;
+    const double shown = view.columnWidth();
+    ASSERT_LT(shown, 200);
     const double divider = view.dividerX();
     mouse(view, QEvent::MouseButtonPress, QPointF(divider, 300));
     mouse(view, QEvent::MouseMove, QPointF(divider + 10, 300));
