@@ -106,6 +106,26 @@ TEST(Evaluator, UndefinedNamesHintAtUppercaseUnits) {
     EXPECT_EQ(outcome("foo"), "error: foo が定義されていません");
 }
 
+TEST(Evaluator, AUnitNameWithItsPrefixInTheOtherCaseIsNotDefined) {
+    using testsupport::BilingualFailure;
+    const BilingualFailure cases[] = {
+        {"5 mN in N", "error: mN is not defined", "error: mN が定義されていません"},
+        {"5 mPa in Pa", "error: mPa is not defined", "error: mPa が定義されていません"},
+        {"1 Mm in m", "error: Mm is not defined", "error: Mm が定義されていません"},
+        {"1 Ms in s", "error: Ms is not defined", "error: Ms が定義されていません"},
+        {"5 N in mN", "error: Unknown unit “mN”", "error: mN という単位は知りません"},
+        {"2 kN/Mm2", "error: Mm2 is not defined", "error: Mm2 が定義されていません"},
+    };
+    testsupport::expectFailuresInBothLanguages(cases, [](const std::string& line) { return outcome(line); });
+
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase folded[] = {
+        {"5 MN in N", "5,000,000 N"}, {"5 mm in m", "0.005 m"}, {"2 KM in m", "2,000 m"},
+        {"3 CM in mm", "30 mm"},      {"2 Min in s", "120 s"},  {"1 MPA in kPa", "1,000 kPa"},
+    };
+    expectOutcomes(folded);
+}
+
 TEST(Evaluator, LineReferencesGiveTheStoredValueUnchanged) {
     EngineSettingsScope english(AppLanguage::english);
     TestContext context;
