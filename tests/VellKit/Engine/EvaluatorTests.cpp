@@ -245,6 +245,43 @@ TEST(Evaluator, NamesAndUnitsAfterAValue) {
     EXPECT_EQ(outcome("[1] m"), "error: 表に単位は付けられません");
 }
 
+TEST(Evaluator, APowerAfterASlashUnitRaisesTheUnitAfterTheSlash) {
+    EngineSettingsScope english(AppLanguage::english);
+    TestContext context;
+    // Named values that share a letter with a unit do not enter the unit.
+    context.names.emplace("s", Value(2));
+    context.names.emplace("h", Value(3));
+    context.names.emplace("x", Value(2));
+    const LineCase cases[] = {
+        {"9.8 m/s^2", "9.8 m/s²"},
+        {"1 m/s^2 in m/s^2", "1 m/s²"},
+        {"100 kg * 9.8 m/s^2 in N", "980 N"},
+        {"2 km/h^2", "2 km/h²"},
+        {"2 km/h^2 in m/s^2", "0.000154321 m/s²"},
+        {"9.8 m/s ^ 2", "9.8 m/s²"},
+        {"9.8 m/s^2/kg", "9.8 m/s²·kg"},
+        {"9.8 m/s²", "9.8 m/s²"},
+        {"2 / 4 m/s^2", "0.5 s²/m"},
+        {"m/s^2", "1 m/s²"},
+        {"3 m/s^-1", "3 m·s"},
+        {"3 m/s^(1 + 1)", "3 m/s²"},
+        {"3 m/s^x", "3 m/s²"},
+        {"3 m/s^2^2", "3 m/s⁴"},
+        {"3 m/s^10", "error: Values with units can only be raised to whole-number powers"},
+        {"3 m/s^0.5", "error: Values with units can only be raised to whole-number powers"},
+        // Brackets around the unit raise all of it; a power before the slash stays where it is.
+        {"9.8 (m/s)^2", "9.8 m²/s²"},
+        {"(m/s)^2", "1 m²/s²"},
+        {"3 km/h", "3 km/h"},
+    };
+    expectOutcomes(cases, context);
+    const LineCase unnamed[] = {
+        {"9.8 m/s^2 * 2 s", "19.6 m/s"},
+        {"3 m^2/s", "3 m²/s"},
+    };
+    expectOutcomes(unnamed);
+}
+
 TEST(Evaluator, Conversions) {
     EngineSettingsScope english(AppLanguage::english);
     const LineCase cases[] = {
