@@ -172,14 +172,34 @@ Value expOf(std::string_view name, const Arguments& arguments) {
     return finiteResult(std::exp(unitlessArgument(arguments, name)));
 }
 
+// The whole number of right angles (0 to 3 after full turns) that an angle given in degrees is,
+// if it is one. π/180 has no exact double, so a right angle in radians misses the zeros of sine
+// and cosine by a rounding: cos(90°) would be 6e-17 and tan(90°) 1.6e16 instead of a pole.
+std::optional<int> rightAngles(const Angle& angle) {
+    if (!angle.degrees || std::fmod(*angle.degrees, 90) != 0) return std::nullopt;
+    const int quarters = static_cast<int>(*angle.degrees / 90) % 4;
+    return quarters < 0 ? quarters + 4 : quarters;
+}
+
 Value sinOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::sin(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle))
+        return Value(*quarters == 1 ? 1.0 : *quarters == 3 ? -1.0 : 0.0);
+    return finiteResult(std::sin(angle.radians));
 }
 Value cosOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::cos(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle))
+        return Value(*quarters == 0 ? 1.0 : *quarters == 2 ? -1.0 : 0.0);
+    return finiteResult(std::cos(angle.radians));
 }
 Value tanOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::tan(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle)) {
+        if (*quarters % 2 == 1) throwCannotCalculate();
+        return Value(0.0);
+    }
+    return finiteResult(std::tan(angle.radians));
 }
 
 Value asinOf(std::string_view name, const Arguments& arguments) {
@@ -279,10 +299,18 @@ double unitlessArgument(const Arguments& arguments, std::string_view name) {
     return x.number;
 }
 
-double angleArgument(const Arguments& arguments, std::string_view name) {
+Angle angleArgument(const Arguments& arguments, std::string_view name) {
     const Value& x = singleArgument(arguments, name);
-    if (!x.unit) return EngineSettings::current().degrees ? x.number * std::numbers::pi / 180 : x.number;
-    if (x.unit->signature() == "angle") return x.number * x.unit->factor();
+    const bool inDegrees = x.unit
+                               ? x.unit->signature() == "angle" && x.unit->factor() == degreeUnit()->factor()
+                               : EngineSettings::current().degrees;
+    if (inDegrees) {
+        // Whole turns come off exactly (fmod is exact) before the one rounding of the conversion.
+        const double degrees = std::fmod(x.number, 360);
+        return {degrees * std::numbers::pi / 180, degrees};
+    }
+    if (!x.unit) return {x.number, std::nullopt};
+    if (x.unit->signature() == "angle") return {x.number * x.unit->factor(), std::nullopt};
     const std::string written(name);
     throw CalcError(L10n::text(written + " には角度を渡してください", written + " needs an angle"));
 }

@@ -1,7 +1,9 @@
 #include "Engine/Evaluator.h"
 #include "Engine/UnitRegistry.h"
 #include "EvalTestSupport.h"
+#include "MessageTestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -168,6 +170,69 @@ TEST(NumericBuiltins, TrigonometryFollowsTheAngleSetting) {
     EXPECT_EQ(outcome("sin(1 m)"), "error: sin には角度を渡してください");
     EXPECT_EQ(outcome("asin(2)"), "error: asin は -1〜1 の値にだけ使えます");
     EXPECT_EQ(outcome("acos(2)"), "error: acos は -1〜1 の値にだけ使えます");
+}
+
+TEST(NumericBuiltins, AnglesInDegreesAreExactAtRightAngles) {
+    EngineSettingsScope english(AppLanguage::english);
+    auto context = specialNumbers();
+    const LineCase inDegrees[] = {
+        {"cos(90)", "0"},
+        {"sin(180)", "0"},
+        {"cos(90) == 0", "1"},
+        {"sin(180) == 0", "1"},
+        {"tan(180)", "0"},
+        {"sin(90)", "1"},
+        {"sin(270)", "-1"},
+        {"cos(270)", "0"},
+        {"cos(-90)", "0"},
+        {"sin(-90)", "-1"},
+        {"sin(-180)", "0"},
+        {"cos(180)", "-1"},
+        {"cos(360)", "1"},
+        {"sin(720)", "0"},
+        {"cos(45 + 45)", "0"},
+        {"sin(36000030)", "0.5"},
+        {"sin(30)", "0.5"},
+        {"tan(45)", "1"},
+        {"sin(1e20)", "-0.984807753"},
+        {"sin(inf)", "error: Can’t calculate this"},
+    };
+    const LineCase inRadians[] = {
+        {"cos(90°)", "0"},  {"sin(180 deg)", "0"},        {"cos(90°) == 0", "1"},
+        {"tan(180°)", "0"}, {"cos(90)", "-0.4480736161"},
+    };
+    {
+        EngineSettingsScope degrees;
+        degrees.setDegrees(true);
+        expectOutcomes(inDegrees, context);
+        EXPECT_EQ(evaluateLine("cos(90)").number, 0.0);
+        EXPECT_FALSE(std::signbit(evaluateLine("sin(-180)").number));
+    }
+    {
+        EngineSettingsScope radians;
+        radians.setDegrees(false);
+        expectOutcomes(inRadians, context);
+        EXPECT_EQ(evaluateLine("cos(90°)").number, 0.0);
+    }
+    // The tangent of an odd number of right angles is a pole.
+    using testsupport::BilingualFailure;
+    const BilingualFailure poles[] = {
+        {"tan(90)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(-90)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(270)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(450)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(90 deg)", "error: Can’t calculate this", "error: 計算できません"},
+    };
+    EngineSettingsScope degrees;
+    degrees.setDegrees(true);
+    testsupport::expectFailuresInBothLanguages(poles, [](const std::string& line) { return outcome(line); });
+    degrees.setDegrees(false);
+    const BilingualFailure inRadiansToo[] = {
+        {"tan(90°)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(-270 deg)", "error: Can’t calculate this", "error: 計算できません"},
+    };
+    testsupport::expectFailuresInBothLanguages(inRadiansToo,
+                                               [](const std::string& line) { return outcome(line); });
 }
 
 TEST(NumericBuiltins, PowModAndHypot) {
