@@ -227,11 +227,29 @@ Value powOf(std::string_view, const Arguments& arguments) {
     return Value::power(arguments[0], arguments[1]);
 }
 
+// Whether the remainder r of a by b is only the rounding of the operands, next to 0 or to b. fmod
+// itself is exact, but decimals are the doubles nearest to them: mod(0.15, 0.05) is 0.05 less 1e-17
+// and mod(0.1, 0.01) is 3e-18. Next to means at the display's 13 digits of the divisor, or within
+// the rounding that the dividend carries into the remainder (whole numbers carry none).
+bool isRoundingOfTheOperands(double r, double a, double b) {
+    const double remainder = std::fabs(r);
+    const double divisor = std::fabs(b);
+    const double shown = ValueFormatter::clean(divisor);
+    if (ValueFormatter::clean(remainder) == shown || ValueFormatter::clean(divisor - remainder) == shown)
+        return true;
+    if (a == std::trunc(a) && b == std::trunc(b)) return false;
+    const double dividend = std::fabs(a);
+    const double rounding = 2 * (std::nextafter(dividend, INFINITY) - dividend);
+    return remainder < rounding || divisor - remainder < rounding;
+}
+
 Value modOf(std::string_view, const Arguments& arguments) {
     requireTwo(arguments, "mod(値, 値) で使います", "Use mod(value, value)");
     auto aligned = Value::alignUnits(arguments[0], arguments[1]);
     if (aligned.right == 0) throw CalcError(L10n::text("0 では割れません", "Cannot divide by zero"));
-    return Value(std::fmod(aligned.left, aligned.right), std::move(aligned.unit));
+    double remainder = std::fmod(aligned.left, aligned.right);
+    if (isRoundingOfTheOperands(remainder, aligned.left, aligned.right)) remainder = 0;
+    return Value(remainder, std::move(aligned.unit));
 }
 
 Value hypotOf(std::string_view, const Arguments& arguments) {

@@ -264,6 +264,37 @@ TEST(NumericBuiltins, PowModAndHypot) {
     EXPECT_EQ(outcome("hypot(5)"), "error: hypot(値, 値) で使います");
 }
 
+TEST(NumericBuiltins, ARemainderIsNeverTheDivisor) {
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase cases[] = {
+        // The decimals are doubles a rounding away from them: the remainder is 0, not the divisor
+        // or a residue of the rounding.
+        {"mod(0.15, 0.05)", "0"},
+        {"mod(1, 0.1)", "0"},
+        {"mod(1.2, 0.4)", "0"},
+        {"mod(0.1, 0.01)", "0"},
+        {"mod(0.3, 0.1)", "0"},
+        {"mod(-0.15, 0.05)", "0"},
+        {"mod(0.15, -0.05)", "0"},
+        {"mod(1000.15, 0.05)", "0"},
+        {"mod(0.15, 0.05) == 0", "1"},
+        // ... in the dividend's unit.
+        {"mod(0.15 m, 5 cm)", "0 m"},
+        {"mod(15 cm, 0.05 m)", "0 cm"},
+        // Remainders that are there stay.
+        {"mod(0.16, 0.05)", "0.01"},
+        {"mod(1.3, 0.4)", "0.1"},
+        {"mod(-1.3, 0.4)", "-0.1"},
+        {"mod(7.5, 2)", "1.5"},
+        {"mod(1, 0.9999999999)", "1e-10"},
+        {"mod(2^53, 3)", "2"},
+        {"mod(2^53 - 1, 10)", "1"},
+        {"mod(1e15 + 0.5, 1)", "0.5"},
+    };
+    expectOutcomes(cases);
+    EXPECT_FALSE(std::signbit(evaluateLine("mod(-0.15, 0.05)").number));
+}
+
 TEST(NumericBuiltins, GcdAndLcm) {
     EngineSettingsScope english(AppLanguage::english);
     auto context = specialNumbers();
