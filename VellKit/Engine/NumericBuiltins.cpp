@@ -255,7 +255,7 @@ Value modOf(std::string_view, const Arguments& arguments) {
 Value hypotOf(std::string_view, const Arguments& arguments) {
     requireTwo(arguments, "hypot(値, 値) で使います", "Use hypot(value, value)");
     auto aligned = Value::alignUnits(arguments[0], arguments[1]);
-    return Value(std::hypot(aligned.left, aligned.right), std::move(aligned.unit));
+    return Value(Value::finite(std::hypot(aligned.left, aligned.right)), std::move(aligned.unit));
 }
 
 struct IntegerPair {

@@ -106,6 +106,9 @@ public:
     static Value divide(const Value& left, const Value& right);
     static Value power(const Value& base, const Value& exponent);
     static Value repeated(const Value& sequence, const Value& count);
+    // x itself. An answer past the largest number fails as a power past it does ("Can't calculate
+    // this"): infinity would go on to show "∞" and "—" as if they were answers.
+    static double finite(double x);
     // This number in the target unit (a unitless number takes the unit with its figure unchanged).
     Value converted(const MeasureUnit& target) const;
 

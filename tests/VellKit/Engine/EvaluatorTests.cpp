@@ -282,6 +282,41 @@ TEST(Evaluator, APowerAfterASlashUnitRaisesTheUnitAfterTheSlash) {
     expectOutcomes(unnamed);
 }
 
+TEST(Evaluator, AnAnswerPastTheFiniteNumbersIsRefusedAsAPowerIs) {
+    using testsupport::BilingualFailure;
+    const std::string english = "error: Can't calculate this";
+    const std::string japanese = "error: 計算できません";
+    const BilingualFailure cases[] = {
+        {"2^1024", english, japanese},
+        {"1e308 * 10", english, japanese},
+        {"1e308*10 - 1e308*10", english, japanese},
+        {"-(1e308 * 10)", english, japanese},
+        {"1e308 + 1e308", english, japanese},
+        {"-1e308 - 1e308", english, japanese},
+        {"1e308 / 0.1", english, japanese},
+        {"1e200 * 1e200", english, japanese},
+        {"1e200 m * 1e200 m", english, japanese},
+        {"1e308 km in mm", english, japanese},
+        {"1 mm + 1e308 km", english, japanese},
+        {"1e308 + 1000%", english, japanese},
+        {"1e308% + 1e308%", english, japanese},
+        {"500% of 1e308", english, japanese},
+        {"sum(1e308, 1e308)", english, japanese},
+        {"hypot(1.5e308, 1.5e308)", english, japanese},
+    };
+    testsupport::expectFailuresInBothLanguages(cases, [](const std::string& line) { return outcome(line); });
+
+    EngineSettingsScope englishScope(AppLanguage::english);
+    const LineCase withinRange[] = {
+        {"1e307 * 10", "1e308"},
+        {"1e308 - 1e308", "0"},
+        {"1e308 km + 1 mm", "1e308 km"},
+        {"1e-300 * 1e-300", "0"},
+        {"hypot(1e308, 1e308)", "1.414214e308"},
+    };
+    expectOutcomes(withinRange);
+}
+
 TEST(Evaluator, Conversions) {
     EngineSettingsScope english(AppLanguage::english);
     const LineCase cases[] = {
