@@ -255,6 +255,36 @@ Value Value::power(const Value& base, const Value& exponent) {
     return Value(r, std::move(unit));
 }
 
+void ValueSum::add(const Value& value) {
+    if (!sum_.isNumber() || !value.isNumber() || sum_.isPercent || value.isPercent) {
+        // A percentage changes the total by a share, not by a term: no rounding to keep aside.
+        sum_ = Value::add(total(), value);
+        correction_ = 0;
+        return;
+    }
+    auto aligned = Value::alignUnits(sum_, value);
+    const double a = aligned.left;
+    const double b = aligned.right;
+    const double sum = Value::finite(a + b);
+    // What the addition rounded off, found exactly from the larger term.
+    double correction = correction_ + (std::fabs(a) >= std::fabs(b) ? (a - sum) + b : (b - sum) + a);
+    double next = sum;
+    // As Value::add: a total that is only rounding noise of its terms is 0.
+    if (snapped(sum + correction, a, b) == 0) {
+        next = 0;
+        correction = 0;
+    }
+    sum_.number = next;
+    if (!sum_.unit) sum_.unit = std::move(aligned.unit);
+    correction_ = correction;
+}
+
+Value ValueSum::total() const {
+    Value total = sum_;
+    total.number += correction_;
+    return total;
+}
+
 Value Value::converted(const MeasureUnit& target) const {
     if (!isNumber()) {
         throw CalcError(

@@ -12,24 +12,24 @@ namespace vell {
 
 namespace {
 
-// Adds values[from...] onto `partial` (the running total on the left). False when an addition
-// fails; `partial` then holds the total before the failing addition.
 bool cannotAddUnits(const Value& a, const Value& b) {
     return a.isNumber() && b.isNumber() && !a.isPercent && !b.isPercent && a.unit && b.unit &&
            a.unit->dimensions() != b.unit->dimensions();
 }
 
-SumFailure addOnto(std::optional<Value>& partial, std::span<const Value> values, std::size_t from) {
+// Adds values[from...] onto `partial` (the running total on the left). When an addition fails, says
+// why; `partial` then holds the total before the failing addition.
+SumFailure addOnto(std::optional<ValueSum>& partial, std::span<const Value> values, std::size_t from) {
     for (std::size_t i = from; i < values.size(); ++i) {
         if (!partial) {
-            partial = values[i];
+            partial.emplace(values[i]);
             continue;
         }
         // Numbers whose units measure different things cannot be added; knowing it beforehand saves
         // the throw, which costs more than a whole line.
-        if (cannotAddUnits(*partial, values[i])) return SumFailure::mixedUnits;
+        if (cannotAddUnits(partial->uncorrected(), values[i])) return SumFailure::mixedUnits;
         try {
-            partial = Value::add(*partial, values[i]);
+            partial->add(values[i]);
         } catch (const CalcError&) {
             // Every mix of units is found above: what the addition still refuses is a total past the
             // largest number.
@@ -107,7 +107,8 @@ std::optional<Value> RunningSum::total(SumFailure& failure) {
         failure = failure_;
         return std::nullopt;
     }
-    return partial_;
+    if (!partial_) return std::nullopt;
+    return partial_->total();
 }
 
 LineContext::LineContext(ProgramBudget::ClockSource clock) : budget(std::move(clock)) {}
@@ -164,12 +165,13 @@ std::optional<Value> LineContext::runningSum(RunningSum& sum) {
 }
 
 std::optional<Value> LineContext::sumValues(std::span<const Value> values) {
-    std::optional<Value> total;
+    std::optional<ValueSum> total;
     if (const SumFailure failure = addOnto(total, values, 0); failure != SumFailure::none) {
         sumFailure = failure;
         return std::nullopt;
     }
-    return total;
+    if (!total) return std::nullopt;
+    return total->total();
 }
 
 void LineContext::assign(std::string_view name, Value value) {

@@ -52,7 +52,7 @@ public:
 private:
     std::vector<Value> values_;
     std::size_t added_ = 0;
-    std::optional<Value> partial_;
+    std::optional<ValueSum> partial_;
     SumFailure failure_ = SumFailure::none;
 };
 
