@@ -283,15 +283,18 @@ ExprPtr Parser::parseUnary() {
 
 ExprPtr Parser::parsePower() {
     ExprPtr base = parsePostfix();
-    if (soleOperator(current()) == '^') {
-        // "m/s^2" on its own; "(m/s)^2" raises the whole unit.
-        const auto* name = base->as<Expr::Identifier>();
-        if (name && tokens_[index_ - 1].isName() && isSlashSymbol(name->name))
-            base = slashPower(nullptr, name->name);
-        else
-            raise(base);
-    }
+    if (soleOperator(current()) == '^') raiseOperand(base);
     return base;
+}
+
+// The current token is "^" after the operand `base`.
+[[gnu::noinline]] void Parser::raiseOperand(ExprPtr& base) {
+    // "m/s^2" on its own; "(m/s)^2" raises the whole unit.
+    const auto* name = base->as<Expr::Identifier>();
+    if (name && tokens_[index_ - 1].isName() && isSlashSymbol(name->name))
+        base = slashPower(nullptr, name->name);
+    else
+        raise(base);
 }
 
 // The current token is "^"; `base` becomes base ^ exponent.
@@ -317,12 +320,14 @@ ExprPtr Parser::parsePostfix() {
         if (isKeyword(token.text) || peek().kind == Token::Kind::lparen) return false;
         std::string name = token.text;
         advance();
-        if (current().isOp("^") && isSlashSymbol(name)) {
-            base = slashPower(std::move(base), name);
-        } else if (current().isOp("^")) {
-            ExprPtr power = Expr::identifier(std::move(name));
-            raise(power);
-            base = binary("*", std::move(base), std::move(power));
+        if (current().isOp("^")) {
+            if (isSlashSymbol(name)) {
+                base = slashPower(std::move(base), name);
+            } else {
+                ExprPtr power = Expr::identifier(std::move(name));
+                raise(power);
+                base = binary("*", std::move(base), std::move(power));
+            }
         } else {
             base = bounded(Expr::unitApply(std::move(base), std::move(name)));
         }

@@ -5,6 +5,7 @@
 
 #include "Engine/MeasureUnit.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -108,7 +109,12 @@ public:
     static Value repeated(const Value& sequence, const Value& count);
     // x itself. An answer past the largest number fails as a power past it does ("Can't calculate
     // this"): infinity would go on to show "∞" and "—" as if they were answers.
-    static double finite(double x);
+    static double finite(double x) {
+        if (!std::isfinite(x)) [[unlikely]]
+            throwCannotCalculate();
+        return x;
+    }
+    [[noreturn]] static void throwCannotCalculate();
     // This number in the target unit (a unitless number takes the unit with its figure unchanged).
     Value converted(const MeasureUnit& target) const;
 

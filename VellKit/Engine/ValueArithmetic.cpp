@@ -139,9 +139,8 @@ ResolvedNumber resolvedNumber(const Value& value) {
 
 } // namespace
 
-double Value::finite(double x) {
-    if (!std::isfinite(x)) throw CalcError(L10n::text("計算できません", "Can't calculate this"));
-    return x;
+void Value::throwCannotCalculate() {
+    throw CalcError(L10n::text("計算できません", "Can't calculate this"));
 }
 
 std::string Value::operandError(std::string_view op, const Value& left, const Value& right) {
