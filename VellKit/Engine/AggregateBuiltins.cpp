@@ -208,10 +208,10 @@ std::vector<Value> flattenNumbers(std::string_view name, const Arguments& argume
 }
 
 Value sumValues(const Value& first, std::span<const Value> rest) {
-    Value total = first;
+    ValueSum sum(first);
     for (const auto& value : rest)
-        total = Value::add(total, value);
-    return total;
+        sum.add(value);
+    return sum.total();
 }
 
 std::vector<Value> characters(const Arguments& arguments) {

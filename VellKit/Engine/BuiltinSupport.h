@@ -5,6 +5,7 @@
 
 #include "Engine/Value.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,14 @@ std::string argumentKindError(std::string_view name, const Value& argument);
 // Argument steps; `name` is the function name as written.
 const Value& singleArgument(const Arguments& arguments, std::string_view name);
 double unitlessArgument(const Arguments& arguments, std::string_view name);
-// The angle in radians: a unitless number in the angle setting's unit, or an angle unit.
-double angleArgument(const Arguments& arguments, std::string_view name);
+// An angle argument in radians and, when it was given in degrees (a unitless number with degrees
+// set, or a number in "deg"), in degrees with the whole turns taken off (within ±360).
+struct Angle {
+    double radians;
+    std::optional<double> degrees;
+};
+// The angle: a unitless number in the angle setting's unit, or an angle unit.
+Angle angleArgument(const Arguments& arguments, std::string_view name);
 // An angle in the unit of the angle setting ("deg" or "rad").
 Value angleResult(double radians);
 // A plain number; infinity and NaN fail.

@@ -217,7 +217,7 @@ Value Evaluator::evaluatePercentOf(const Expr::PercentOf& node) const {
     if (!share.isNumber() || !whole.isNumber())
         throw CalcError(Value::operandError(LanguageWords::ofWord, share, whole));
     if (!share.isPercent) return Value::multiply(share, whole);
-    const double figure = (whole.number * share.number) / 100;
+    const double figure = Value::finite((whole.number * share.number) / 100);
     if (whole.isPercent) return Value::percent(figure);
     return Value(figure, std::move(whole.unit));
 }

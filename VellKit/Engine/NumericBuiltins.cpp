@@ -172,14 +172,34 @@ Value expOf(std::string_view name, const Arguments& arguments) {
     return finiteResult(std::exp(unitlessArgument(arguments, name)));
 }
 
+// The whole number of right angles (0 to 3 after full turns) that an angle given in degrees is,
+// if it is one. π/180 has no exact double, so a right angle in radians misses the zeros of sine
+// and cosine by a rounding: cos(90°) would be 6e-17 and tan(90°) 1.6e16 instead of a pole.
+std::optional<int> rightAngles(const Angle& angle) {
+    if (!angle.degrees || std::fmod(*angle.degrees, 90) != 0) return std::nullopt;
+    const int quarters = static_cast<int>(*angle.degrees / 90) % 4;
+    return quarters < 0 ? quarters + 4 : quarters;
+}
+
 Value sinOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::sin(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle))
+        return Value(*quarters == 1 ? 1.0 : *quarters == 3 ? -1.0 : 0.0);
+    return finiteResult(std::sin(angle.radians));
 }
 Value cosOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::cos(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle))
+        return Value(*quarters == 0 ? 1.0 : *quarters == 2 ? -1.0 : 0.0);
+    return finiteResult(std::cos(angle.radians));
 }
 Value tanOf(std::string_view name, const Arguments& arguments) {
-    return finiteResult(std::tan(angleArgument(arguments, name)));
+    const Angle angle = angleArgument(arguments, name);
+    if (const auto quarters = rightAngles(angle)) {
+        if (*quarters % 2 == 1) throwCannotCalculate();
+        return Value(0.0);
+    }
+    return finiteResult(std::tan(angle.radians));
 }
 
 Value asinOf(std::string_view name, const Arguments& arguments) {
@@ -207,17 +227,35 @@ Value powOf(std::string_view, const Arguments& arguments) {
     return Value::power(arguments[0], arguments[1]);
 }
 
+// Whether the remainder r of a by b is only the rounding of the operands, next to 0 or to b. fmod
+// itself is exact, but decimals are the doubles nearest to them: mod(0.15, 0.05) is 0.05 less 1e-17
+// and mod(0.1, 0.01) is 3e-18. Next to means at the display's 13 digits of the divisor, or within
+// the rounding that the dividend carries into the remainder (whole numbers carry none).
+bool isRoundingOfTheOperands(double r, double a, double b) {
+    const double remainder = std::fabs(r);
+    const double divisor = std::fabs(b);
+    const double shown = ValueFormatter::clean(divisor);
+    if (ValueFormatter::clean(remainder) == shown || ValueFormatter::clean(divisor - remainder) == shown)
+        return true;
+    if (a == std::trunc(a) && b == std::trunc(b)) return false;
+    const double dividend = std::fabs(a);
+    const double rounding = 2 * (std::nextafter(dividend, INFINITY) - dividend);
+    return remainder < rounding || divisor - remainder < rounding;
+}
+
 Value modOf(std::string_view, const Arguments& arguments) {
     requireTwo(arguments, "mod(値, 値) で使います", "Use mod(value, value)");
     auto aligned = Value::alignUnits(arguments[0], arguments[1]);
     if (aligned.right == 0) throw CalcError(L10n::text("0 では割れません", "Cannot divide by zero"));
-    return Value(std::fmod(aligned.left, aligned.right), std::move(aligned.unit));
+    double remainder = std::fmod(aligned.left, aligned.right);
+    if (isRoundingOfTheOperands(remainder, aligned.left, aligned.right)) remainder = 0;
+    return Value(remainder, std::move(aligned.unit));
 }
 
 Value hypotOf(std::string_view, const Arguments& arguments) {
     requireTwo(arguments, "hypot(値, 値) で使います", "Use hypot(value, value)");
     auto aligned = Value::alignUnits(arguments[0], arguments[1]);
-    return Value(std::hypot(aligned.left, aligned.right), std::move(aligned.unit));
+    return Value(Value::finite(std::hypot(aligned.left, aligned.right)), std::move(aligned.unit));
 }
 
 struct IntegerPair {
@@ -279,10 +317,18 @@ double unitlessArgument(const Arguments& arguments, std::string_view name) {
     return x.number;
 }
 
-double angleArgument(const Arguments& arguments, std::string_view name) {
+Angle angleArgument(const Arguments& arguments, std::string_view name) {
     const Value& x = singleArgument(arguments, name);
-    if (!x.unit) return EngineSettings::current().degrees ? x.number * std::numbers::pi / 180 : x.number;
-    if (x.unit->signature() == "angle") return x.number * x.unit->factor();
+    const bool inDegrees = x.unit
+                               ? x.unit->signature() == "angle" && x.unit->factor() == degreeUnit()->factor()
+                               : EngineSettings::current().degrees;
+    if (inDegrees) {
+        // Whole turns come off exactly (fmod is exact) before the one rounding of the conversion.
+        const double degrees = std::fmod(x.number, 360);
+        return {degrees * std::numbers::pi / 180, degrees};
+    }
+    if (!x.unit) return {x.number, std::nullopt};
+    if (x.unit->signature() == "angle") return {x.number * x.unit->factor(), std::nullopt};
     const std::string written(name);
     throw CalcError(L10n::text(written + " には角度を渡してください", written + " needs an angle"));
 }

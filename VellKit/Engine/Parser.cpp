@@ -6,6 +6,7 @@
 #include "Engine/UnitRegistry.h"
 #include "Unicode/Unicode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -282,8 +283,18 @@ ExprPtr Parser::parseUnary() {
 
 ExprPtr Parser::parsePower() {
     ExprPtr base = parsePostfix();
-    if (soleOperator(current()) == '^') raise(base);
+    if (soleOperator(current()) == '^') raiseOperand(base);
     return base;
+}
+
+// The current token is "^" after the operand `base`.
+[[gnu::noinline]] void Parser::raiseOperand(ExprPtr& base) {
+    // "m/s^2" on its own; "(m/s)^2" raises the whole unit.
+    const auto* name = base->as<Expr::Identifier>();
+    if (name && tokens_[index_ - 1].isName() && isSlashSymbol(name->name))
+        base = slashPower(nullptr, name->name);
+    else
+        raise(base);
 }
 
 // The current token is "^"; `base` becomes base ^ exponent.
@@ -310,9 +321,13 @@ ExprPtr Parser::parsePostfix() {
         std::string name = token.text;
         advance();
         if (current().isOp("^")) {
-            ExprPtr power = Expr::identifier(std::move(name));
-            raise(power);
-            base = binary("*", std::move(base), std::move(power));
+            if (isSlashSymbol(name)) {
+                base = slashPower(std::move(base), name);
+            } else {
+                ExprPtr power = Expr::identifier(std::move(name));
+                raise(power);
+                base = binary("*", std::move(base), std::move(power));
+            }
         } else {
             base = bounded(Expr::unitApply(std::move(base), std::move(name)));
         }
@@ -334,6 +349,34 @@ ExprPtr Parser::parsePostfix() {
         return true;
     }
     return false;
+}
+
+bool Parser::isSlashSymbol(const std::string& name) {
+    return name.find('/') != std::string::npos && UnitRegistry::slashSymbols().contains(name);
+}
+
+// The current token is the "^" after a unit written with a slash: the power raises the unit after
+// the slash, as a conversion target reads it, so "9.8 m/s^2" is an acceleration and "2 km/h^2" is
+// km·h⁻². `base` is the value before the unit, or null when the unit stands alone.
+[[gnu::noinline]] ExprPtr Parser::slashPower(ExprPtr base, const std::string& name) {
+    const Token& exponent = peek();
+    const Token& after = tokens_[std::min(index_ + 2, tokens_.size() - 1)];
+    if (exponent.kind == Token::Kind::number && exponent.number == std::floor(exponent.number) &&
+        exponent.number >= 1 && exponent.number <= 9 && !after.isOp("^")) {
+        std::string word = name + "^" + static_cast<char>('0' + static_cast<int>(exponent.number));
+        advance();
+        advance();
+        if (!base) return Expr::identifier(std::move(word));
+        return bounded(Expr::unitApply(std::move(base), std::move(word)));
+    }
+    // Any other exponent: the two units on their own, each "1 in" its unit, so that a named value
+    // such as "s = 2" cannot stand in for one of them.
+    const auto slash = name.find('/');
+    ExprPtr over = Expr::convert(Expr::number(1), name.substr(slash + 1));
+    raise(over);
+    ExprPtr quotient = binary("/", Expr::convert(Expr::number(1), name.substr(0, slash)), std::move(over));
+    if (!base) return quotient;
+    return binary("*", std::move(base), std::move(quotient));
 }
 
 ExprPtr Parser::parsePrimary() {

@@ -88,6 +88,9 @@ private:
     ExprPtr prefixMinus();
     ExprPtr prefixPlus();
     void raise(ExprPtr& base);
+    void raiseOperand(ExprPtr& base);
+    static bool isSlashSymbol(const std::string& name);
+    ExprPtr slashPower(ExprPtr base, const std::string& name);
     void applyUnit(ExprPtr& operand, std::size_t nameIndex) const;
     ExprPtr parseLiteral();
     ExprPtr parseNamed();

@@ -3,6 +3,7 @@
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <initializer_list>
 
@@ -147,9 +148,15 @@ std::vector<UnitRegistry::Row> buildTable() {
     return rows;
 }
 
+// A lower-cased alias with the unit and the alias, as written in the table, that claimed it.
+struct FoldedAlias {
+    MeasureUnit unit;
+    std::string alias;
+};
+
 struct AliasMaps {
     AliasMap exact;
-    AliasMap lowercased;
+    std::unordered_map<std::string, FoldedAlias, StringHash, std::equal_to<>> lowercased;
 };
 
 const AliasMaps& aliasMaps() {
@@ -158,7 +165,7 @@ const AliasMaps& aliasMaps() {
         for (const auto& row : UnitRegistry::table()) {
             for (const auto& alias : row.aliases) {
                 built.exact.try_emplace(alias, row.unit);
-                built.lowercased.try_emplace(unicode::toLower(alias), row.unit);
+                built.lowercased.try_emplace(unicode::toLower(alias), FoldedAlias{row.unit, alias});
             }
         }
         return built;
@@ -208,6 +215,33 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(text.size() - start);
     }
     return text;
+}
+
+// The power of ten a metric prefix letter stands for; "K" is the kilo of "KB" and "KiB".
+std::optional<int> prefixPower(char letter) {
+    static constexpr std::string_view letters = "qryzafpnumcdhkKMGTPEZYRQ";
+    static constexpr std::array<int, 24> powers{-30, -27, -24, -21, -18, -15, -12, -9, -6, -3, -2, -1,
+                                                2,   3,   3,   6,   9,   12,  15,  18, 21, 24, 27, 30};
+    const auto at = letters.find(letter);
+    if (at == std::string_view::npos) return std::nullopt;
+    return powers[at];
+}
+
+// Whether `written`, which matches `alias` only when both are lower-cased, writes the alias's prefix
+// as another prefix: "mN" against "MN", "Mm" against "mm", "mib" against "MiB". Folded, such a text
+// would name a unit powers of ten away from the one written ("5 mN" as 5 MN), so it names none. A
+// letter that is no prefix ("CM", "gpa") or one of the same power ("KM") folds as before, and so does
+// a word that only begins with a prefix letter ("Min", "Mile"): its alias is no prefix before a unit
+// of its own kind.
+bool changesPrefix(std::string_view written, std::string_view alias, const MeasureUnit& unit) {
+    if (written.empty() || alias.empty() || written.front() == alias.front()) return false;
+    const auto writtenPower = prefixPower(written.front());
+    const auto aliasPower = prefixPower(alias.front());
+    if (!writtenPower || !aliasPower || *writtenPower == *aliasPower) return false;
+    // "MiB": a binary prefix is the letter and an "i".
+    const std::size_t prefixLength = alias.size() > 2 && alias[1] == 'i' ? 2 : 1;
+    const auto base = UnitRegistry::parseCompound(alias.substr(prefixLength));
+    return base && base->dimensions() == unit.dimensions();
 }
 
 template <typename Callback>
@@ -281,8 +315,10 @@ std::optional<MeasureUnit> UnitRegistry::lookup(std::string_view text) {
     const auto& maps = aliasMaps();
     if (auto found = maps.exact.find(text); found != maps.exact.end()) return found->second;
     if (!hasTwoCharacters(text)) return std::nullopt;
-    if (auto found = maps.lowercased.find(unicode::toLower(text)); found != maps.lowercased.end())
-        return found->second;
+    if (auto found = maps.lowercased.find(unicode::toLower(text)); found != maps.lowercased.end()) {
+        if (changesPrefix(text, found->second.alias, found->second.unit)) return std::nullopt;
+        return found->second.unit;
+    }
     return std::nullopt;
 }
 

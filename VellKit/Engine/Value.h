@@ -5,6 +5,7 @@
 
 #include "Engine/MeasureUnit.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -106,6 +107,14 @@ public:
     static Value divide(const Value& left, const Value& right);
     static Value power(const Value& base, const Value& exponent);
     static Value repeated(const Value& sequence, const Value& count);
+    // x itself. An answer past the largest number fails as a power past it does ("Can't calculate
+    // this"): infinity would go on to show "∞" and "—" as if they were answers.
+    static double finite(double x) {
+        if (!std::isfinite(x)) [[unlikely]]
+            throwCannotCalculate();
+        return x;
+    }
+    [[noreturn]] static void throwCannotCalculate();
     // This number in the target unit (a unitless number takes the unit with its figure unchanged).
     Value converted(const MeasureUnit& target) const;
 
@@ -123,6 +132,25 @@ public:
     std::string debugDescription() const;
 
     friend bool operator==(const Value& a, const Value& b);
+};
+
+// Adds values one after the other as Value::add does, with the rounding of each addition of two plain
+// numbers kept aside and added back into the total (Neumaier's compensated summation): the total is
+// the exact sum rounded about once, where adding in turn rounds at every step. Ten thousand amounts
+// with cents near 10^9 then add up to the cent; added in turn they drift by a hundredth past 10^12.
+class ValueSum {
+public:
+    explicit ValueSum(Value first) : sum_(std::move(first)) {}
+    // Throws what Value::add throws; the sum is then as it was.
+    void add(const Value& value);
+    // The sum so far.
+    Value total() const;
+    // The sum so far without the rounding kept aside: the total's kind, unit and percent flag.
+    const Value& uncorrected() const { return sum_; }
+
+private:
+    Value sum_;
+    double correction_ = 0;
 };
 
 // Collects list items one by one under the weight and depth limits, so a list that would grow past

@@ -108,19 +108,20 @@ bool isWhole(double x) {
 
 Value addOrSubtract(const Value& left, const Value& right, int sign) {
     if (left.isPercent && right.isPercent)
-        return Value::percent(sign > 0 ? left.number + right.number : left.number - right.number);
+        return Value::percent(
+            Value::finite(sign > 0 ? left.number + right.number : left.number - right.number));
     if (left.isPercent) {
         auto aligned = Value::alignUnits(Value(left.number / 100), right);
-        double result = sign > 0 ? aligned.left + aligned.right : aligned.left - aligned.right;
+        double result = Value::finite(sign > 0 ? aligned.left + aligned.right : aligned.left - aligned.right);
         return Value(snapped(result, aligned.left, aligned.right), std::move(aligned.unit));
     }
     if (right.isPercent) {
         double a = left.number;
         double q = right.number;
-        return Value(sign > 0 ? (q * a) / 100 + a : (q * a) / -100 + a, left.unit);
+        return Value(Value::finite(sign > 0 ? (q * a) / 100 + a : (q * a) / -100 + a), left.unit);
     }
     auto aligned = Value::alignUnits(left, right);
-    double result = sign > 0 ? aligned.left + aligned.right : aligned.left - aligned.right;
+    double result = Value::finite(sign > 0 ? aligned.left + aligned.right : aligned.left - aligned.right);
     return Value(snapped(result, aligned.left, aligned.right), std::move(aligned.unit));
 }
 
@@ -137,6 +138,10 @@ ResolvedNumber resolvedNumber(const Value& value) {
 }
 
 } // namespace
+
+void Value::throwCannotCalculate() {
+    throw CalcError(L10n::text("計算できません", "Can't calculate this"));
+}
 
 std::string Value::operandError(std::string_view op, const Value& left, const Value& right) {
     return operandMessage(op, op, left, right);
@@ -184,7 +189,7 @@ Value Value::multiply(const Value& left, const Value& right) {
         const ResolvedNumber a = resolvedNumber(left);
         const ResolvedNumber b = resolvedNumber(right);
         auto combined = MeasureUnit::combine(a.unit, b.unit, +1);
-        return Value((a.number * b.number) * combined.scale, std::move(combined.unit));
+        return Value(Value::finite((a.number * b.number) * combined.scale), std::move(combined.unit));
     }
     if (left.isNumber()) return repeated(right, left);
     if (right.isNumber()) return repeated(left, right);
@@ -227,7 +232,7 @@ Value Value::divide(const Value& left, const Value& right) {
     const ResolvedNumber b = resolvedNumber(right);
     if (b.number == 0) throw CalcError(L10n::text("0 で割ることはできません", "Cannot divide by zero"));
     auto combined = MeasureUnit::combine(a.unit, b.unit, -1);
-    return Value((a.number / b.number) * combined.scale, std::move(combined.unit));
+    return Value(Value::finite((a.number / b.number) * combined.scale), std::move(combined.unit));
 }
 
 Value Value::power(const Value& base, const Value& exponent) {
@@ -235,8 +240,7 @@ Value Value::power(const Value& base, const Value& exponent) {
     Value a = base.percentResolved();
     Value b = exponent.percentResolved();
     if (b.unit) throw CalcError(L10n::text("指数に単位は使えません", "An exponent can't have a unit"));
-    double r = std::pow(a.number, b.number);
-    if (!std::isfinite(r)) throw CalcError(L10n::text("計算できません", "Can't calculate this"));
+    const double r = Value::finite(std::pow(a.number, b.number));
     if (!a.unit) return Value(r);
     if (!isWhole(b.number) || std::fabs(b.number) > 9) {
         throw CalcError(L10n::text("単位のある値は整数乗だけできます",
@@ -248,6 +252,36 @@ Value Value::power(const Value& base, const Value& exponent) {
     }
     auto unit = MeasureUnit::normalizedOrThrow({{*a.unit, static_cast<std::int64_t>(b.number)}});
     return Value(r, std::move(unit));
+}
+
+void ValueSum::add(const Value& value) {
+    if (!sum_.isNumber() || !value.isNumber() || sum_.isPercent || value.isPercent) {
+        // A percentage changes the total by a share, not by a term: no rounding to keep aside.
+        sum_ = Value::add(total(), value);
+        correction_ = 0;
+        return;
+    }
+    auto aligned = Value::alignUnits(sum_, value);
+    const double a = aligned.left;
+    const double b = aligned.right;
+    const double sum = Value::finite(a + b);
+    // What the addition rounded off, found exactly from the larger term.
+    double correction = correction_ + (std::fabs(a) >= std::fabs(b) ? (a - sum) + b : (b - sum) + a);
+    double next = sum;
+    // As Value::add: a total that is only rounding noise of its terms is 0.
+    if (snapped(sum + correction, a, b) == 0) {
+        next = 0;
+        correction = 0;
+    }
+    sum_.number = next;
+    if (!sum_.unit) sum_.unit = std::move(aligned.unit);
+    correction_ = correction;
+}
+
+Value ValueSum::total() const {
+    Value total = sum_;
+    total.number += correction_;
+    return total;
 }
 
 Value Value::converted(const MeasureUnit& target) const {
@@ -262,7 +296,7 @@ Value Value::converted(const MeasureUnit& target) const {
         throw CalcError(
             L10n::text(from + " は " + to + " に変換できません", "Can't convert " + from + " to " + to));
     }
-    return Value(convertedNumber(number, *unit, target), target);
+    return Value(Value::finite(convertedNumber(number, *unit, target)), target);
 }
 
 } // namespace vell

@@ -171,11 +171,22 @@ std::optional<std::string> shortDecimal(double x, std::size_t allowed, bool grou
     return out;
 }
 
+// The decimals a number may show: the setting's, and from 10^12 (where clean() leaves the double
+// unrounded) no more than 15 significant digits. A double there has 16 or 17 in its shortest text,
+// the last of them rounding noise (10^12 + 0.1 + 0.2 reads 1000000000000.2999); 15 keep every whole
+// number below 10^15 exact.
+std::size_t decimalsShown(double x, int maxFractionDigits) {
+    const auto allowed = static_cast<std::size_t>(std::clamp(maxFractionDigits, 0, 10));
+    const double magnitude = std::fabs(x);
+    if (!(magnitude >= 1e12)) return allowed;
+    return std::min<std::size_t>(allowed, magnitude < 1e13 ? 2 : magnitude < 1e14 ? 1 : 0);
+}
+
 } // namespace
 
 std::string ValueFormatter::DecimalFormatter::format(double x) const {
-    if (auto text = shortDecimal(x, static_cast<std::size_t>(std::clamp(maxFractionDigits, 0, 10)), grouping))
-        return std::move(*text);
+    const std::size_t allowed = decimalsShown(x, maxFractionDigits);
+    if (auto text = shortDecimal(x, allowed, grouping)) return std::move(*text);
     if (!std::isfinite(x)) {
         // Not reached from formatNumber; the default shortest text stands in.
         std::array<char, 32> buffer{};
@@ -208,7 +219,6 @@ std::string ValueFormatter::DecimalFormatter::format(double x) const {
     const char* const frac = digits.data() + 1 + intLength;
 
     // Rounds to the allowed decimals, half to even.
-    const auto allowed = static_cast<std::size_t>(std::clamp(maxFractionDigits, 0, 10));
     if (fracLength > allowed) {
         const char next = frac[allowed];
         const bool beyond = fracText.find_first_not_of('0', allowed + 1) != std::string_view::npos;

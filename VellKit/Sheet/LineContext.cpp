@@ -12,29 +12,31 @@ namespace vell {
 
 namespace {
 
-// Adds values[from...] onto `partial` (the running total on the left). False when an addition
-// fails; `partial` then holds the total before the failing addition.
 bool cannotAddUnits(const Value& a, const Value& b) {
     return a.isNumber() && b.isNumber() && !a.isPercent && !b.isPercent && a.unit && b.unit &&
            a.unit->dimensions() != b.unit->dimensions();
 }
 
-bool addOnto(std::optional<Value>& partial, std::span<const Value> values, std::size_t from) {
+// Adds values[from...] onto `partial` (the running total on the left). When an addition fails, says
+// why; `partial` then holds the total before the failing addition.
+SumFailure addOnto(std::optional<ValueSum>& partial, std::span<const Value> values, std::size_t from) {
     for (std::size_t i = from; i < values.size(); ++i) {
         if (!partial) {
-            partial = values[i];
+            partial.emplace(values[i]);
             continue;
         }
         // Numbers whose units measure different things cannot be added; knowing it beforehand saves
         // the throw, which costs more than a whole line.
-        if (cannotAddUnits(*partial, values[i])) return false;
+        if (cannotAddUnits(partial->uncorrected(), values[i])) return SumFailure::mixedUnits;
         try {
-            partial = Value::add(*partial, values[i]);
+            partial->add(values[i]);
         } catch (const CalcError&) {
-            return false;
+            // Every mix of units is found above: what the addition still refuses is a total past the
+            // largest number.
+            return SumFailure::outOfRange;
         }
     }
-    return true;
+    return SumFailure::none;
 }
 
 // Whether every scalar of the name is ASCII, a CJK unified ideograph, or kana without a combining
@@ -81,11 +83,11 @@ void bindInScope(LineContext::Scope& scope, std::string_view name, Value value) 
 } // namespace
 
 RunningSum RunningSum::settled() {
-    bool failed = false;
-    total(failed);
+    SumFailure failure = SumFailure::none;
+    total(failure);
     RunningSum sum;
     sum.partial_ = partial_;
-    sum.failed_ = failed_;
+    sum.failure_ = failure_;
     return sum;
 }
 
@@ -93,19 +95,20 @@ void RunningSum::clear() {
     values_.clear();
     added_ = 0;
     partial_.reset();
-    failed_ = false;
+    failure_ = SumFailure::none;
 }
 
-std::optional<Value> RunningSum::total(bool& failed) {
-    if (!failed_ && added_ < values_.size()) {
-        failed_ = !addOnto(partial_, values_, added_);
+std::optional<Value> RunningSum::total(SumFailure& failure) {
+    if (failure_ == SumFailure::none && added_ < values_.size()) {
+        failure_ = addOnto(partial_, values_, added_);
         added_ = values_.size();
     }
-    if (failed_) {
-        failed = true;
+    if (failure_ != SumFailure::none) {
+        failure = failure_;
         return std::nullopt;
     }
-    return partial_;
+    if (!partial_) return std::nullopt;
+    return partial_->total();
 }
 
 LineContext::LineContext(ProgramBudget::ClockSource clock) : budget(std::move(clock)) {}
@@ -155,19 +158,20 @@ std::optional<Value> LineContext::lookup(std::string_view name, std::size_t hash
 }
 
 std::optional<Value> LineContext::runningSum(RunningSum& sum) {
-    bool failed = false;
-    std::optional<Value> total = sum.total(failed);
-    if (failed) mixedUnits = true;
+    SumFailure failure = SumFailure::none;
+    std::optional<Value> total = sum.total(failure);
+    if (failure != SumFailure::none) sumFailure = failure;
     return total;
 }
 
 std::optional<Value> LineContext::sumValues(std::span<const Value> values) {
-    std::optional<Value> total;
-    if (!addOnto(total, values, 0)) {
-        mixedUnits = true;
+    std::optional<ValueSum> total;
+    if (const SumFailure failure = addOnto(total, values, 0); failure != SumFailure::none) {
+        sumFailure = failure;
         return std::nullopt;
     }
-    return total;
+    if (!total) return std::nullopt;
+    return total->total();
 }
 
 void LineContext::assign(std::string_view name, Value value) {
@@ -235,7 +239,7 @@ void LineContext::resume(const State& state) {
     previous = state.previous;
     block = state.block;
     all = state.all;
-    mixedUnits = false;
+    sumFailure = SumFailure::none;
     functions = state.functions;
     locals.clear();
     byLine_.clear();

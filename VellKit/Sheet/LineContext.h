@@ -24,6 +24,13 @@
 
 namespace vell {
 
+// Why a running sum has no total.
+enum class SumFailure : std::uint8_t {
+    none,
+    mixedUnits, // units of different kinds met
+    outOfRange, // the total went past the largest number
+};
+
 // The values of a running sum, added up from the first to the last when asked. What has been
 // added once is kept, so asking again after every line stays linear.
 class RunningSum {
@@ -37,16 +44,16 @@ public:
     void reserve(std::size_t count) { values_.reserve(count); }
     // The values appended since the sum was cleared or settled.
     const std::vector<Value>& values() const { return values_; }
-    // None for no values, and when an addition failed (then `failed` is set).
-    std::optional<Value> total(bool& failed);
+    // None for no values, and when an addition failed (then `failure` tells why).
+    std::optional<Value> total(SumFailure& failure);
     // The sum with its values added up: the same totals from here on, without holding the values.
     RunningSum settled();
 
 private:
     std::vector<Value> values_;
     std::size_t added_ = 0;
-    std::optional<Value> partial_;
-    bool failed_ = false;
+    std::optional<ValueSum> partial_;
+    SumFailure failure_ = SumFailure::none;
 };
 
 // Which names a map of named values may hold: a name whose two bits are not both set is not among
@@ -99,7 +106,7 @@ public:
     void reportWork(std::size_t units) override { budget.spend(units); }
 
     // The sum of the values; none for no values and when they cannot be added up, which also sets
-    // mixedUnits.
+    // sumFailure.
     std::optional<Value> sumValues(std::span<const Value> values);
     // Binds the name in the innermost scope while a call runs, else among the named values.
     void assign(std::string_view name, Value value);
@@ -136,11 +143,11 @@ public:
     // from, which hide its own.
     NameMap<Value> names;
     std::optional<Value> previous;
-    RunningSum block; // top-level number values since the last top-level blank line
-    RunningSum all;   // top-level number values of the whole sheet
-    bool mixedUnits = false;
-    NameMap<ProgramFunction> functions; // keys in NFC
-    std::vector<Scope> locals;          // innermost last; not empty exactly while a call runs
+    RunningSum block;                         // top-level number values since the last top-level blank line
+    RunningSum all;                           // top-level number values of the whole sheet
+    SumFailure sumFailure = SumFailure::none; // what the last failed running sum looked up met
+    NameMap<ProgramFunction> functions;       // keys in NFC
+    std::vector<Scope> locals;                // innermost last; not empty exactly while a call runs
     ProgramBudget budget;
     // Installed by the runner, which owns this context; they do not keep the runner alive.
     std::function<Value(const ProgramFunction&)> runFunction;

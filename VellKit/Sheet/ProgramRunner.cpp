@@ -49,23 +49,23 @@ public:
 
     std::optional<Value> lookupName(std::string_view name) override {
         LineContext::NameKey key = LineContext::nameKey(name);
-        bool mixedUnits = false;
-        std::optional<Value> value = lookup(*base_, key, mixedUnits);
+        SumFailure sumFailure = SumFailure::none;
+        std::optional<Value> value = lookup(*base_, key, sumFailure);
         auto& names = inputs.names;
         if (std::none_of(names.begin(), names.end(),
                          [&](const auto& entry) { return entry.key.name == key.name; }))
-            names.push_back({std::move(key), value, mixedUnits});
+            names.push_back({std::move(key), value, sumFailure});
         return value;
     }
-    // The name's value, and whether looking it up found units that cannot be summed (which the line's
-    // failure message tells).
+    // The name's value, and what a running sum it found could not add up (which the line's failure
+    // message tells).
     static std::optional<Value> lookup(LineContext& context, const LineContext::NameKey& key,
-                                       bool& mixedUnits) {
-        const bool before = context.mixedUnits;
-        context.mixedUnits = false;
+                                       SumFailure& sumFailure) {
+        const SumFailure before = context.sumFailure;
+        context.sumFailure = SumFailure::none;
         std::optional<Value> value = context.lookup(key);
-        mixedUnits = context.mixedUnits;
-        context.mixedUnits = before || mixedUnits;
+        sumFailure = context.sumFailure;
+        if (before != SumFailure::none) context.sumFailure = before;
         return value;
     }
     std::optional<Value> lineValue(std::int64_t line) override {
@@ -183,7 +183,7 @@ void ProgramRunner::takePoint(std::size_t at) {
 
 void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLevel) {
     if (text.size() > DocumentEvaluator::maxLineBytes) {
-        context_.mixedUnits = false;
+        context_.sumFailure = SumFailure::none;
         failLine(index, text, DocumentEvaluator::lineTooLongMessage());
         return;
     }
@@ -191,7 +191,7 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         runCachedLine(index, text);
         return;
     }
-    context_.mixedUnits = false;
+    context_.sumFailure = SumFailure::none;
     runRead(index, text, read(DocumentEvaluator::prepareLine(text, context_.previous)), topLevel);
 }
 
@@ -204,7 +204,7 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
         return;
     }
 
-    context_.mixedUnits = false;
+    context_.sumFailure = SumFailure::none;
     const std::shared_ptr<const LineReading> reading =
         cache_->reading(DocumentEvaluator::prepareLine(text, context_.previous));
     Recorder recorder(context_);
@@ -219,10 +219,10 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
 }
 
 bool ProgramRunner::inputsHold(const LineInputs& inputs) {
-    for (const auto& [key, value, mixedUnits] : inputs.names) {
-        bool nowMixed = false;
-        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowMixed), value) ||
-            nowMixed != mixedUnits)
+    for (const auto& [key, value, sumFailure] : inputs.names) {
+        SumFailure nowFailing = SumFailure::none;
+        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowFailing), value) ||
+            nowFailing != sumFailure)
             return false;
     }
     for (const auto& [line, value] : inputs.lines)
@@ -244,7 +244,7 @@ void ProgramRunner::replay(std::size_t index, const LineResult& result) {
         }
         if (result.name) context_.assign(*result.name, *value);
     }
-    context_.mixedUnits = false;
+    context_.sumFailure = SumFailure::none;
     setResult(index, result);
 }
 
@@ -350,9 +350,11 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
 }
 
 void ProgramRunner::failLine(std::size_t index, std::string_view text, const std::string& message) {
-    if (context_.mixedUnits)
+    if (context_.sumFailure == SumFailure::mixedUnits)
         setResult(index, failure(L10n::text("種類の違う単位が混ざっていて合計できません",
                                             "Units of different kinds are mixed, so they can’t be summed")));
+    else if (context_.sumFailure == SumFailure::outOfRange)
+        setResult(index, failure(L10n::text("計算できません", "Can't calculate this")));
     else if (DocumentEvaluator::hasNoDigits(text))
         setResult(index, {LineOutcome::comment(), std::nullopt});
     else
@@ -415,7 +417,7 @@ std::optional<ProgramFlow> ProgramRunner::execute(const ProgramNodes& nodes, boo
                 runLine(line.index, line.source, topLevel);
             } else {
                 // Body lines run many times: their reading is kept.
-                context_.mixedUnits = false;
+                context_.sumFailure = SumFailure::none;
                 runRead(line.index, line.source, readCached(line), topLevel);
             }
             break;

@@ -45,7 +45,7 @@ struct LineInputs {
     struct Name {
         LineContext::NameKey key;
         std::optional<Value> value;
-        bool mixedUnits; // the lookup found a running sum of units that cannot be added
+        SumFailure sumFailure; // what a running sum the lookup found could not add up
     };
     std::vector<Name> names;
     std::vector<std::pair<std::int64_t, std::optional<Value>>> lines;

@@ -24,14 +24,14 @@ std::optional<Value> SheetTotal::of(const std::vector<LineResult>& results) {
             return std::nullopt;
     }
 
-    Value total = *numbers.front();
+    ValueSum total(*numbers.front());
     try {
         for (std::size_t i = 1; i < numbers.size(); ++i)
-            total = Value::add(total, *numbers[i]);
+            total.add(*numbers[i]);
     } catch (const CalcError&) {
         return std::nullopt;
     }
-    return total;
+    return total.total();
 }
 
 } // namespace vell

@@ -13,8 +13,9 @@ namespace vell {
 
 struct SheetTotal {
     // The numeric answers (units and percentages included) added in line order with the engine's
-    // addition; none when there is no number, when units of different dimensions meet, or when an
-    // addition fails. Lists, texts, plots, failures, notes and blank lines take no part.
+    // addition, the rounding of each kept aside (ValueSum); none when there is no number, when units of
+    // different dimensions meet, or when an addition fails. Lists, texts, plots, failures, notes and blank
+    // lines take no part.
     static std::optional<Value> of(const std::vector<LineResult>& results);
 };
 

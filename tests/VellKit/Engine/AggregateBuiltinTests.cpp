@@ -65,6 +65,10 @@ TEST(AggregateBuiltins, SumAndAverage) {
         {"avg([10%, 20%])", "15%"},
         {"average([10%, 20%, 30%])", "20%"},
         {"avg([10%, 5])", "2.55"},
+        // The rounding of each addition is added back: a hundred additions of 0.003 onto 10^12 each
+        // round by 5e-5, which would show as 1,000,000,000,000.31.
+        {"sum(1e12, [0.003] * 100)", "1,000,000,000,000.3"},
+        {"sum([0.003] * 100, 1e12)", "1,000,000,000,000.3"},
     };
     expectOutcomes(cases);
     EXPECT_EQ(evaluateLine("avg([10%, 20%])"), Value::percent(15));

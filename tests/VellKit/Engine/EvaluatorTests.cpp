@@ -106,6 +106,26 @@ TEST(Evaluator, UndefinedNamesHintAtUppercaseUnits) {
     EXPECT_EQ(outcome("foo"), "error: foo が定義されていません");
 }
 
+TEST(Evaluator, AUnitNameWithItsPrefixInTheOtherCaseIsNotDefined) {
+    using testsupport::BilingualFailure;
+    const BilingualFailure cases[] = {
+        {"5 mN in N", "error: mN is not defined", "error: mN が定義されていません"},
+        {"5 mPa in Pa", "error: mPa is not defined", "error: mPa が定義されていません"},
+        {"1 Mm in m", "error: Mm is not defined", "error: Mm が定義されていません"},
+        {"1 Ms in s", "error: Ms is not defined", "error: Ms が定義されていません"},
+        {"5 N in mN", "error: Unknown unit “mN”", "error: mN という単位は知りません"},
+        {"2 kN/Mm2", "error: Mm2 is not defined", "error: Mm2 が定義されていません"},
+    };
+    testsupport::expectFailuresInBothLanguages(cases, [](const std::string& line) { return outcome(line); });
+
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase folded[] = {
+        {"5 MN in N", "5,000,000 N"}, {"5 mm in m", "0.005 m"}, {"2 KM in m", "2,000 m"},
+        {"3 CM in mm", "30 mm"},      {"2 Min in s", "120 s"},  {"1 MPA in kPa", "1,000 kPa"},
+    };
+    expectOutcomes(folded);
+}
+
 TEST(Evaluator, LineReferencesGiveTheStoredValueUnchanged) {
     EngineSettingsScope english(AppLanguage::english);
     TestContext context;
@@ -223,6 +243,78 @@ TEST(Evaluator, NamesAndUnitsAfterAValue) {
     EXPECT_EQ(outcome("5 m cm"), "error: m にさらに cm は付けられません");
     EXPECT_EQ(outcome("(5%) m"), "error: パーセントに m は付けられません");
     EXPECT_EQ(outcome("[1] m"), "error: 表に単位は付けられません");
+}
+
+TEST(Evaluator, APowerAfterASlashUnitRaisesTheUnitAfterTheSlash) {
+    EngineSettingsScope english(AppLanguage::english);
+    TestContext context;
+    // Named values that share a letter with a unit do not enter the unit.
+    context.names.emplace("s", Value(2));
+    context.names.emplace("h", Value(3));
+    context.names.emplace("x", Value(2));
+    const LineCase cases[] = {
+        {"9.8 m/s^2", "9.8 m/s²"},
+        {"1 m/s^2 in m/s^2", "1 m/s²"},
+        {"100 kg * 9.8 m/s^2 in N", "980 N"},
+        {"2 km/h^2", "2 km/h²"},
+        {"2 km/h^2 in m/s^2", "0.000154321 m/s²"},
+        {"9.8 m/s ^ 2", "9.8 m/s²"},
+        {"9.8 m/s^2/kg", "9.8 m/s²·kg"},
+        {"9.8 m/s²", "9.8 m/s²"},
+        {"2 / 4 m/s^2", "0.5 s²/m"},
+        {"m/s^2", "1 m/s²"},
+        {"3 m/s^-1", "3 m·s"},
+        {"3 m/s^(1 + 1)", "3 m/s²"},
+        {"3 m/s^x", "3 m/s²"},
+        {"3 m/s^2^2", "3 m/s⁴"},
+        {"3 m/s^10", "error: Values with units can only be raised to whole-number powers"},
+        {"3 m/s^0.5", "error: Values with units can only be raised to whole-number powers"},
+        // Brackets around the unit raise all of it; a power before the slash stays where it is.
+        {"9.8 (m/s)^2", "9.8 m²/s²"},
+        {"(m/s)^2", "1 m²/s²"},
+        {"3 km/h", "3 km/h"},
+    };
+    expectOutcomes(cases, context);
+    const LineCase unnamed[] = {
+        {"9.8 m/s^2 * 2 s", "19.6 m/s"},
+        {"3 m^2/s", "3 m²/s"},
+    };
+    expectOutcomes(unnamed);
+}
+
+TEST(Evaluator, AnAnswerPastTheFiniteNumbersIsRefusedAsAPowerIs) {
+    using testsupport::BilingualFailure;
+    const std::string english = "error: Can't calculate this";
+    const std::string japanese = "error: 計算できません";
+    const BilingualFailure cases[] = {
+        {"2^1024", english, japanese},
+        {"1e308 * 10", english, japanese},
+        {"1e308*10 - 1e308*10", english, japanese},
+        {"-(1e308 * 10)", english, japanese},
+        {"1e308 + 1e308", english, japanese},
+        {"-1e308 - 1e308", english, japanese},
+        {"1e308 / 0.1", english, japanese},
+        {"1e200 * 1e200", english, japanese},
+        {"1e200 m * 1e200 m", english, japanese},
+        {"1e308 km in mm", english, japanese},
+        {"1 mm + 1e308 km", english, japanese},
+        {"1e308 + 1000%", english, japanese},
+        {"1e308% + 1e308%", english, japanese},
+        {"500% of 1e308", english, japanese},
+        {"sum(1e308, 1e308)", english, japanese},
+        {"hypot(1.5e308, 1.5e308)", english, japanese},
+    };
+    testsupport::expectFailuresInBothLanguages(cases, [](const std::string& line) { return outcome(line); });
+
+    EngineSettingsScope englishScope(AppLanguage::english);
+    const LineCase withinRange[] = {
+        {"1e307 * 10", "1e308"},
+        {"1e308 - 1e308", "0"},
+        {"1e308 km + 1 mm", "1e308 km"},
+        {"1e-300 * 1e-300", "0"},
+        {"hypot(1e308, 1e308)", "1.414214e308"},
+    };
+    expectOutcomes(withinRange);
 }
 
 TEST(Evaluator, Conversions) {

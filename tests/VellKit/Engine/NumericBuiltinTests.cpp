@@ -1,7 +1,9 @@
 #include "Engine/Evaluator.h"
 #include "Engine/UnitRegistry.h"
 #include "EvalTestSupport.h"
+#include "MessageTestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -170,6 +172,69 @@ TEST(NumericBuiltins, TrigonometryFollowsTheAngleSetting) {
     EXPECT_EQ(outcome("acos(2)"), "error: acos は -1〜1 の値にだけ使えます");
 }
 
+TEST(NumericBuiltins, AnglesInDegreesAreExactAtRightAngles) {
+    EngineSettingsScope english(AppLanguage::english);
+    auto context = specialNumbers();
+    const LineCase inDegrees[] = {
+        {"cos(90)", "0"},
+        {"sin(180)", "0"},
+        {"cos(90) == 0", "1"},
+        {"sin(180) == 0", "1"},
+        {"tan(180)", "0"},
+        {"sin(90)", "1"},
+        {"sin(270)", "-1"},
+        {"cos(270)", "0"},
+        {"cos(-90)", "0"},
+        {"sin(-90)", "-1"},
+        {"sin(-180)", "0"},
+        {"cos(180)", "-1"},
+        {"cos(360)", "1"},
+        {"sin(720)", "0"},
+        {"cos(45 + 45)", "0"},
+        {"sin(36000030)", "0.5"},
+        {"sin(30)", "0.5"},
+        {"tan(45)", "1"},
+        {"sin(1e20)", "-0.984807753"},
+        {"sin(inf)", "error: Can’t calculate this"},
+    };
+    const LineCase inRadians[] = {
+        {"cos(90°)", "0"},  {"sin(180 deg)", "0"},        {"cos(90°) == 0", "1"},
+        {"tan(180°)", "0"}, {"cos(90)", "-0.4480736161"},
+    };
+    {
+        EngineSettingsScope degrees;
+        degrees.setDegrees(true);
+        expectOutcomes(inDegrees, context);
+        EXPECT_EQ(evaluateLine("cos(90)").number, 0.0);
+        EXPECT_FALSE(std::signbit(evaluateLine("sin(-180)").number));
+    }
+    {
+        EngineSettingsScope radians;
+        radians.setDegrees(false);
+        expectOutcomes(inRadians, context);
+        EXPECT_EQ(evaluateLine("cos(90°)").number, 0.0);
+    }
+    // The tangent of an odd number of right angles is a pole.
+    using testsupport::BilingualFailure;
+    const BilingualFailure poles[] = {
+        {"tan(90)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(-90)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(270)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(450)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(90 deg)", "error: Can’t calculate this", "error: 計算できません"},
+    };
+    EngineSettingsScope degrees;
+    degrees.setDegrees(true);
+    testsupport::expectFailuresInBothLanguages(poles, [](const std::string& line) { return outcome(line); });
+    degrees.setDegrees(false);
+    const BilingualFailure inRadiansToo[] = {
+        {"tan(90°)", "error: Can’t calculate this", "error: 計算できません"},
+        {"tan(-270 deg)", "error: Can’t calculate this", "error: 計算できません"},
+    };
+    testsupport::expectFailuresInBothLanguages(inRadiansToo,
+                                               [](const std::string& line) { return outcome(line); });
+}
+
 TEST(NumericBuiltins, PowModAndHypot) {
     EngineSettingsScope english(AppLanguage::english);
     const LineCase cases[] = {
@@ -197,6 +262,37 @@ TEST(NumericBuiltins, PowModAndHypot) {
     EXPECT_EQ(outcome("mod(5, 0)"), "error: 0 では割れません");
     EXPECT_EQ(outcome("mod(5)"), "error: mod(値, 値) で使います");
     EXPECT_EQ(outcome("hypot(5)"), "error: hypot(値, 値) で使います");
+}
+
+TEST(NumericBuiltins, ARemainderIsNeverTheDivisor) {
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase cases[] = {
+        // The decimals are doubles a rounding away from them: the remainder is 0, not the divisor
+        // or a residue of the rounding.
+        {"mod(0.15, 0.05)", "0"},
+        {"mod(1, 0.1)", "0"},
+        {"mod(1.2, 0.4)", "0"},
+        {"mod(0.1, 0.01)", "0"},
+        {"mod(0.3, 0.1)", "0"},
+        {"mod(-0.15, 0.05)", "0"},
+        {"mod(0.15, -0.05)", "0"},
+        {"mod(1000.15, 0.05)", "0"},
+        {"mod(0.15, 0.05) == 0", "1"},
+        // ... in the dividend's unit.
+        {"mod(0.15 m, 5 cm)", "0 m"},
+        {"mod(15 cm, 0.05 m)", "0 cm"},
+        // Remainders that are there stay.
+        {"mod(0.16, 0.05)", "0.01"},
+        {"mod(1.3, 0.4)", "0.1"},
+        {"mod(-1.3, 0.4)", "-0.1"},
+        {"mod(7.5, 2)", "1.5"},
+        {"mod(1, 0.9999999999)", "1e-10"},
+        {"mod(2^53, 3)", "2"},
+        {"mod(2^53 - 1, 10)", "1"},
+        {"mod(1e15 + 0.5, 1)", "0.5"},
+    };
+    expectOutcomes(cases);
+    EXPECT_FALSE(std::signbit(evaluateLine("mod(-0.15, 0.05)").number));
 }
 
 TEST(NumericBuiltins, GcdAndLcm) {

@@ -156,6 +156,11 @@ TEST(Parser, ImplicitMultiplicationAndNamesAfterAnOperand) {
         {"2 x", "(unit 2 x)"},
         {"3 x^2", "(* 3 (^ x 2))"},
         {"3 m^2", "(* 3 (^ m 2))"},
+        // After a slash the power raises the unit after it, as a conversion target reads it.
+        {"9.8 m/s^2", "(unit 9.8 m/s^2)"},
+        {"m/s^2", "m/s^2"},
+        {"2 km/h^x", "(* 2 (/ (convert 1 km) (^ (convert 1 h) x)))"},
+        {"9.8 (m/s)^2", "(* 9.8 (^ m/s 2))"},
         {"5 kg", "(unit 5 kg)"},
         {"5 kg m", "(unit (unit 5 kg) m)"},
         {"rent food fuel", "(unit (unit rent food) fuel)"},

@@ -40,8 +40,10 @@ TEST(UnitTable, EveryAliasNamesItsOwnRow) {
             auto unit = UnitRegistry::lookup(alias);
             ASSERT_TRUE(unit) << alias;
             EXPECT_TRUE(unit->isIdentical(entry.unit)) << alias;
-            // Upper-cased aliases of two characters or more come back through the lower-cased map.
-            if (unicode::graphemeCount(alias) >= 2) {
+            // Upper-cased aliases of two characters or more come back through the lower-cased map,
+            // except where the case of an "m" turns milli into mega or back
+            // (CaseFoldingNeverChangesAPrefix).
+            if (unicode::graphemeCount(alias) >= 2 && !alias.starts_with('m') && !alias.starts_with('M')) {
                 auto upper = UnitRegistry::lookup(unicode::toUpper(alias));
                 ASSERT_TRUE(upper) << alias;
                 auto lowerOwner = UnitRegistry::lookup(unicode::toLower(alias));
@@ -60,8 +62,8 @@ TEST(UnitTable, LookupFollowsTheCaseRules) {
     const Case cases[] = {
         {"C", "°C"},     {"F", "°F"},      {"c", nullptr},     {"f", nullptr},   {"t", "t"},
         {"T", nullptr},  {"B", "B"},       {"b", nullptr},     {"CM", "cm"},     {"KM", "km"},
-        {"Kb", "KB"},    {"KB", "KB"},     {"kib", "KiB"},     {"mN", "MN"},     {"mPa", "MPa"},
-        {"Mm", "mm"},    {"Ms", "ms"},     {"°c", "°C"},       {"℃", "°C"},      {"a", nullptr},
+        {"Kb", "KB"},    {"KB", "KB"},     {"kib", "KiB"},     {"mN", nullptr},  {"mPa", nullptr},
+        {"Mm", nullptr}, {"Ms", nullptr},  {"°c", "°C"},       {"℃", "°C"},      {"a", nullptr},
         {"are", "a"},    {"mL", "ml"},     {"ml", "ml"},       {"cc", "ml"},     {"L", "l"},
         {"l", "l"},      {"inch", "inch"}, {"inches", "inch"}, {"in", "inch"},   {" m", nullptr},
         {"m ", nullptr}, {"", nullptr},    {"KIB", "KiB"},     {"Inch", "inch"}, {"YEN", "JPY"},
@@ -80,6 +82,66 @@ TEST(UnitTable, LookupFollowsTheCaseRules) {
     EXPECT_EQ(UnitRegistry::lookup("mL")->display(), "mL");
     EXPECT_EQ(UnitRegistry::lookup("l")->display(), "L");
     EXPECT_EQ(UnitRegistry::lookup("inches")->display(), "in");
+}
+
+TEST(UnitTable, CaseFoldingNeverChangesAPrefix) {
+    struct Case {
+        const char* text;
+        const char* symbol; // nullptr: no unit
+    };
+    const Case cases[] = {
+        // A prefix written in the other case is another prefix: no unit, rather than one 10^9 away.
+        {"mN", nullptr},
+        {"mn", nullptr},
+        {"mPa", nullptr},
+        {"mpa", nullptr},
+        {"Mm", nullptr},
+        {"MM", nullptr},
+        {"Ms", nullptr},
+        {"MS", nullptr},
+        {"Mg", nullptr},
+        {"ML", nullptr},
+        {"MM2", nullptr},
+        {"Mm²", nullptr},
+        {"mB", nullptr},
+        {"mib", nullptr},
+        {"mIB", nullptr},
+        // The prefix as written, or a letter of the same power, or none at all, folds as before.
+        {"MPA", "MPa"},
+        {"Mn", "MN"},
+        {"Mb", "MB"},
+        {"mm", "mm"},
+        {"mb", "MB"},
+        {"KM", "km"},
+        {"kB", "KB"},
+        {"KPa", "kPa"},
+        {"Kg", "kg"},
+        {"CM", "cm"},
+        {"HPA", "hPa"},
+        {"KM/H", "km/h"},
+        {"kib", "KiB"},
+        // Words that begin with a prefix letter are no prefixed units.
+        {"Min", "min"},
+        {"MIN", "min"},
+        {"Mile", "mi"},
+        {"Miles", "mi"},
+        {"Month", "month"},
+        {"Minutes", "min"},
+        {"Mph", "mph"},
+        {"NMI", "nmi"},
+    };
+    for (const auto& c : cases) {
+        auto unit = UnitRegistry::lookup(c.text);
+        if (!c.symbol) {
+            EXPECT_FALSE(unit) << c.text << " gave " << unit->symbol();
+            continue;
+        }
+        ASSERT_TRUE(unit) << c.text;
+        EXPECT_EQ(unit->symbol(), c.symbol) << c.text;
+    }
+    // Compound texts read each factor the same way.
+    EXPECT_FALSE(UnitRegistry::parseCompound("kN·Mm"));
+    EXPECT_EQ(UnitRegistry::parseCompound("KN·mm")->symbol(), "kN·mm");
 }
 
 TEST(UnitTable, RowsCarryTheirFields) {

@@ -90,8 +90,10 @@ TEST(ValueArithmetic, NumbersWithUnitsAndPercentages) {
     EXPECT_EQ(warm.unit->symbol(), "°C");
     EXPECT_NEAR(warm.number, 20, 1e-12);
     EXPECT_NEAR(Value::power(Value(2), Value(0.5)).number, 1.41421356, 1e-8);
-    // A NaN divisor is not zero.
-    EXPECT_TRUE(std::isnan(Value::divide(Value(1), Value(std::numeric_limits<double>::quiet_NaN())).number));
+    // A NaN divisor is not zero; what it gives is no number, which is refused as an answer.
+    EngineSettingsScope english(AppLanguage::english);
+    EXPECT_EQ(messageOf([] { Value::divide(Value(1), Value(std::numeric_limits<double>::quiet_NaN())); }),
+              "Can't calculate this");
 }
 
 TEST(ValueArithmetic, SnapsOnlyAlignedSumsToZero) {

@@ -65,9 +65,17 @@ TEST(ValueFormatter, Numbers) {
         {std::numeric_limits<double>::quiet_NaN(), true, "—"},
         {inf, true, "∞"},
         {-inf, true, "-∞"},
-        // From 1e12 the shortest decimal text is printed, then limited to the decimals allowed.
-        {1234567890123.4568, true, "1,234,567,890,123.4568"},
-        {123456789012345.67, false, "123456789012345.67"},
+        // From 1e12 the shortest decimal text is printed, then limited to the decimals allowed and
+        // to 15 significant digits: the 16th and 17th are the rounding of the double.
+        {1234567890123.4568, true, "1,234,567,890,123.46"},
+        {12345678901234.568, true, "12,345,678,901,234.6"},
+        {123456789012345.67, false, "123456789012346"},
+        {-123456789012345.67, false, "-123456789012346"},
+        {1000000000000.1 + 0.2, true, "1,000,000,000,000.3"},
+        {5484031094372.782, true, "5,484,031,094,372.78"},
+        {999999999999999.0, true, "999,999,999,999,999"},
+        {9999999999999.996, true, "10,000,000,000,000"},
+        {1000000000000.05, true, "1,000,000,000,000.05"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValueFormatter::formatNumber(c.x, c.grouping), c.text) << c.text;

@@ -74,7 +74,7 @@ TEST(LineContext, RunningSums) {
     const auto kilogram = UnitRegistry::lookup("kg");
     LineContext context;
     EXPECT_EQ(context.lookupName("sum"), std::nullopt);
-    EXPECT_FALSE(context.mixedUnits);
+    EXPECT_EQ(context.sumFailure, SumFailure::none);
 
     context.block.append(Value(5.0, metre));
     EXPECT_EQ(context.lookupName("sum"), Value(5.0, metre));
@@ -84,21 +84,21 @@ TEST(LineContext, RunningSums) {
     EXPECT_DOUBLE_EQ(sum->number, 5.2); // in the unit of the first value
     context.block.append(Value(3.0, kilogram));
     EXPECT_EQ(context.lookupName("sum"), std::nullopt);
-    EXPECT_TRUE(context.mixedUnits);
+    EXPECT_EQ(context.sumFailure, SumFailure::mixedUnits);
 
     // A new block adds up again.
-    context.mixedUnits = false;
+    context.sumFailure = SumFailure::none;
     context.block.clear();
     context.block.append(Value::percent(10));
     EXPECT_EQ(context.lookupName("subtotal"), Value::percent(10));
-    EXPECT_FALSE(context.mixedUnits);
+    EXPECT_EQ(context.sumFailure, SumFailure::none);
 
     const std::vector<Value> values = {Value(1.0), Value(2.0), Value(3.0)};
     EXPECT_EQ(context.sumValues(values), Value(6.0));
     EXPECT_EQ(context.sumValues({}), std::nullopt);
     const std::vector<Value> mixed = {Value(1.0, metre), Value(1.0, kilogram)};
     EXPECT_EQ(context.sumValues(mixed), std::nullopt);
-    EXPECT_TRUE(context.mixedUnits);
+    EXPECT_EQ(context.sumFailure, SumFailure::mixedUnits);
 }
 
 TEST(LineContext, LineValues) {

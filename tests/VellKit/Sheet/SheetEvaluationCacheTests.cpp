@@ -123,6 +123,10 @@ TEST(SheetEvaluationCache, EditsFollowedByTheLinesThatReadThem) {
         // A sum that fails for mixed units, then one with nothing to add: both read no value.
         "1 m\n1 s\nsum",
         "1 m\n1 s\n\nsum",
+        // A sum past the largest number fails with its own message, and the mixed one with its own.
+        "1e308\n1e308\nsum",
+        "1e308 m\n1e308 s\nsum",
+        "1e308\n1e307\nsum",
         "a = \"x\"\nb = a + \"y\"\nlen(b)\na = [1, 2]\nsum(a)\nb", // texts and lists
         "a = \"x\"\nb = a + \"z\"\nlen(b)\na = [1, 3]\nsum(a)\nb",
     };

@@ -20,6 +20,23 @@ TEST(SheetEvaluation, LineCountFollowsTheLineFeeds) {
     EXPECT_EQ(DocumentEvaluator::splitLines("a\r\nb"), (std::vector<std::string_view>{"a\r", "b"}));
 }
 
+TEST(SheetEvaluation, RunningSumsPastTheFiniteNumbersAreRefused) {
+    const std::vector<std::string_view> lines{"1e308*10", "total",   "1e308", "1e308", "sum",
+                                              "total",    "sum + 1", "",      "5",     "sum"};
+    {
+        const EngineSettingsScope english(AppLanguage::english);
+        EXPECT_EQ(evaluated(lines),
+                  (std::vector<std::string>{"fail: Can't calculate this", "note", "1e308", "1e308",
+                                            "fail: Can't calculate this", "fail: Can't calculate this",
+                                            "fail: Can't calculate this", "blank", "5", "5"}));
+    }
+    const EngineSettingsScope japanese(AppLanguage::japanese);
+    const auto results = evaluated(lines);
+    EXPECT_EQ(results[0], "fail: 計算できません");
+    EXPECT_EQ(results[4], "fail: 計算できません");
+    EXPECT_EQ(results[5], "fail: 計算できません");
+}
+
 TEST(SheetEvaluation, NamesAndContinuation) {
     const EngineSettingsScope english(AppLanguage::english);
     expectSheets({

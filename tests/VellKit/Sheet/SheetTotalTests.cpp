@@ -68,6 +68,9 @@ TEST(SheetTotal, AddsTheNumericAnswersInLineOrder) {
         {"a later mismatch spoils an earlier partial sum",
          {answer(Value(1, unit("m"))), answer(Value(2, unit("m"))), answer(Value(3, unit("kg")))},
          std::nullopt},
+        {"a total past the largest number is none",
+         {answer(Value(1e308)), answer(Value(1e308))},
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(described(SheetTotal::of(c.results)), described(c.total)) << c.what;
