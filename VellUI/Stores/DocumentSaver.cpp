@@ -606,14 +606,22 @@ void DocumentSaver::mergeFromCloud() {
 }
 
 void DocumentSaver::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched) {
-    // The user is in the middle of typing into these: their text is the later edit, whatever the other
-    // computer's clock said, and stays where the keys go; the other version becomes the conflicting copy.
-    for (const Uuid& id : store_.sheetsBeingTyped()) {
+    // The user is in the middle of typing into these: their text is the later edit, whatever the dates
+    // say (each key dates a sheet a second past its last date), and stays where the keys go; the other
+    // version becomes the conflicting copy. Unless the keys have paused and the other computer has seen
+    // this very text and kept its own in place all the same, as its user is typing there: it takes the
+    // place here, so that the two settle on one text and one copy.
+    for (const auto& [id, typedAt] : store_.sheetsBeingTyped()) {
         const Sheet* ours = store_.sheet(id);
         if (!ours) continue;
+        const bool paused = now().microsecondsSince(typedAt) > keyGapMicroseconds;
         const auto outdate = [&](const VellDocument& theirs) {
-            for (const Sheet& their : theirs.sheets)
-                if (their.id == id && their.text != ours->text) store_.stampAfter(id, their.updatedAt);
+            const Sheet* their = nullptr;
+            for (const Sheet& each : theirs.sheets) {
+                if (paused && each.text == ours->text) return;
+                if (each.id == id) their = &each;
+            }
+            if (their && their->text != ours->text) store_.stampAfter(id, their->updatedAt);
         };
         if (fetched.copy) outdate(*fetched.copy);
         for (const auto& version : fetched.versions)

@@ -191,6 +191,8 @@ private:
     void landMerge(DocumentSync::Fetched fetched);
     // A sheet being typed into keeps its text in place over every version the merge brings.
     void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
+    // Keys come at least this often while someone types.
+    static constexpr std::int64_t keyGapMicroseconds = 500'000;
     // Sends the document to the shared copy in the background unless that copy holds it already.
     void pushToCloud();
     // The same with the document's encoding at hand.

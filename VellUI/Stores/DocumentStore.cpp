@@ -237,11 +237,11 @@ void DocumentStore::textDidChange(const Uuid& sheetID, const TextChange& change,
     emit undoStateChanged(sheetID);
 }
 
-std::vector<Uuid> DocumentStore::sheetsBeingTyped() const {
+std::vector<std::pair<Uuid, Date>> DocumentStore::sheetsBeingTyped() const {
     const Date since = now().addingMicroseconds(-static_cast<std::int64_t>(typingPause * 1'000'000));
-    std::vector<Uuid> typed;
+    std::vector<std::pair<Uuid, Date>> typed;
     for (const auto& [id, at] : typedAt_)
-        if (at > since) typed.push_back(id);
+        if (at > since) typed.emplace_back(id, at);
     return typed;
 }
 
@@ -562,9 +562,11 @@ void DocumentStore::adoptDocument(VellDocument document) {
         const auto found = before.find(each.id);
         if (found == before.end())
             emit sheetTextChanged(each.id, TextChange::span(0, 0, each.text.size()), nullptr);
-        else if (found->second->text != each.text)
+        else if (found->second->text != each.text) {
+            // Its text came from elsewhere: what was typed here is no longer what it holds.
+            typedAt_.erase(each.id);
             emit sheetTextChanged(each.id, TextChange::between(found->second->text, each.text), nullptr);
-        else if (found->second->lockedLines != each.lockedLines)
+        } else if (found->second->lockedLines != each.lockedLines)
             emit sheetLocksChanged(each.id);
     }
     syncKeyLayouts();

@@ -158,8 +158,9 @@ public:
     // shorter than the time a version takes to reach another computer (a save waits for a pause in the
     // typing, or 2 s), so that two computers do not both hold on to their own version for long.
     static constexpr double typingPause = 2; // seconds
-    // The sheets typed into (through a window, an undo or a redo) within the typing pause.
-    std::vector<Uuid> sheetsBeingTyped() const;
+    // The sheets typed into (through a window, an undo or a redo) within the typing pause, each with the
+    // moment of its last key.
+    std::vector<std::pair<Uuid, Date>> sheetsBeingTyped() const;
     // The sheet's text counts as changed after `other` (the date of a version from elsewhere), so that
     // the text being typed into stays in place on every computer and the other version becomes the
     // conflicting copy. Nothing else changes, and nothing is told: the merge that follows tells it.

@@ -1,6 +1,7 @@
 // Two computers in one process: each with its own local folder, preferences and store, both pointed at
 // one sync folder, as the user's file-sync tool would keep it between them.
 
+#include "Document/CopyFold.h"
 #include "DocumentStoreFixture.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/Files.h"
@@ -234,6 +235,33 @@ TEST_F(DocumentStoreSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedI
         return shared && namesOf(shared->sheets) == names && shared->sheets[1].text == "300\n2000003" &&
                shared->sheets[2].text == "300\n1000003";
     }));
+}
+
+// Both computers typed into the sheet at once. The other one kept its text in place, and the version
+// made here as its conflicting copy; the keys here have paused since: the two settle on the other's text
+// with one copy, instead of each keeping its own and copying the other's back and forth.
+TEST_F(DocumentStoreSyncTest, AComputerWhoseKeysPausedTakesTheVersionThatHasSeenItsText) {
+    startBothOnThreeSheets();
+    second.document.reset();
+    DocumentStore& a = *first.document.store;
+    const QObject typist;
+
+    const VellDocument before = a.document();
+    a.setText(sheetId(2), "300\n1000003", &typist);
+    VellDocument theirs = before;
+    theirs.sheets[1].text = "300\n2000003";
+    theirs.sheets[1].updatedAt = a.sheet(sheetId(2))->updatedAt.addingSeconds(1);
+    const CopyFold kept = foldCopies(theirs, false, {a.document()}, {&before}, clock());
+    ASSERT_TRUE(kept.document);
+    ASSERT_EQ(kept.conflicts.size(), 1u);
+
+    clock.advance(1);
+    writeFile(cloudPath, QByteArray::fromStdString(kept.document->encode()));
+    first.saver().syncNow();
+    ASSERT_TRUE(eventually([&] { return textOf(a, 2) == "300\n2000003"; }));
+    EXPECT_EQ(namesOf(a.sheets()),
+              (std::vector<std::string>{"Rent", "Food", "Food (conflicting copy)", "Fuel"}));
+    EXPECT_EQ(a.sheets()[2].text, "300\n1000003");
 }
 
 TEST_F(DocumentStoreSyncTest, ADeletionTravels) {
