@@ -58,23 +58,14 @@ private:
 
 VellApp::VellApp(std::optional<QString> storageURL, std::shared_ptr<QSettings> defaults,
                  std::vector<QString> rescueRoots, QObject* parent)
-    : QObject(parent), settings_(std::make_unique<AppSettings>(defaults)),
-      appearance_(std::make_unique<Appearance>(*settings_)),
-      keyLayouts_(std::make_unique<KeyLayoutStore>(defaults)),
-      switches_(std::make_unique<ViewSwitches>(defaults)),
-      look_(std::make_unique<ApplicationLook>(*settings_, *appearance_)),
-      stockTexts_(std::make_unique<StockTexts>(*settings_)),
+    : QObject(parent), owners_(defaults, std::move(storageURL),
+                               DocumentSaver::Services{.rescueRoots = std::move(rescueRoots)}),
+      saver_(&owners_.context().saver),
+      look_(std::make_unique<ApplicationLook>(context().settings, context().appearance)),
+      stockTexts_(std::make_unique<StockTexts>(context().settings)),
       places_(std::make_unique<WindowPlaces>(UserDefaults::standard())) {
-    // The file is read before the store opens its document; the saver then follows the store.
-    DocumentSaver::Opened opened = DocumentSaver::open(std::move(storageURL));
-    store_ = std::make_unique<DocumentStore>(std::move(opened.document), *keyLayouts_);
-    saver_ = std::make_unique<DocumentSaver>(std::move(opened.file), *store_, *settings_,
-                                             DocumentSaver::Services{.rescueRoots = std::move(rescueRoots)});
-    evaluations_ = std::make_unique<SheetEvaluations>(*store_, *settings_);
-    sheetList_ = std::make_unique<SheetListModel>(*store_);
-    context_ = std::make_unique<const AppContext>(AppContext{
-        *settings_, *appearance_, *keyLayouts_, *switches_, *store_, *saver_, *evaluations_, *sheetList_});
-    screens_ = std::make_unique<ScreenFactory>(*settings_, *appearance_, saver_->storageURL());
+    screens_ =
+        std::make_unique<ScreenFactory>(context().settings, context().appearance, saver_->storageURL());
     quitQuestion_ = std::make_unique<QuitQuestion>(*saver_);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Quitting closes the windows one by one; their places are taken before the first goes.
@@ -96,7 +87,7 @@ VellApp::~VellApp() {
 }
 
 MainWindow* VellApp::openWindow() {
-    auto* window = new MainWindow(*context_, [this] { openWindow(); });
+    auto* window = new MainWindow(context(), [this] { openWindow(); });
     window->rootView().setDialogBodies(screens_->bodies());
     window->setAttribute(Qt::WA_DeleteOnClose);
     std::erase_if(windows_, [](const QPointer<MainWindow>& each) { return each.isNull(); });

@@ -10,7 +10,7 @@
 // session's end ask the user while it cannot be saved (QuitQuestion); a quit signal, or an end where no
 // one can be asked, puts it in the rescue place, and the exit status says so.
 
-#include "Appearance/AppContext.h"
+#include "Appearance/AppOwners.h"
 #include "Stores/RescueCopy.h"
 
 #include <QObject>
@@ -25,30 +25,21 @@ class QSettings;
 
 namespace vell {
 
-class AppSettings;
-class Appearance;
 class ApplicationLook;
-class DocumentSaver;
-class DocumentStore;
-class SheetEvaluations;
-class SheetListModel;
-class KeyLayoutStore;
 class MainWindow;
 class QuitQuestion;
 class ScreenFactory;
 class SessionEnd;
 class StockTexts;
-class ViewSwitches;
 class WindowPlaces;
 
 class VellApp : public QObject {
     Q_OBJECT
 
 public:
-    // The one place where the process's preferences, appearance, keypad layouts, view switches and
-    // document store are made: the first four over `defaults`, the preferences first, so that the stored
-    // engine settings are in force before the document is read. The store reads and writes `storageURL`;
-    // none keeps the document in memory only. A document that cannot be saved when the run ends goes under
+    // Makes the process's owners (AppOwners): the preferences, appearance, keypad layouts and view
+    // switches over `defaults`, then the document store on `storageURL` (none keeps the document in memory
+    // only) and what follows it. A document that cannot be saved when the run ends goes under
     // the first of `rescueRoots` that takes it (RescueCopy), and the next start takes it back from there.
     VellApp(std::optional<QString> storageURL, std::shared_ptr<QSettings> defaults,
             std::vector<QString> rescueRoots = RescueCopy::defaultRoots(), QObject* parent = nullptr);
@@ -56,8 +47,8 @@ public:
     ~VellApp() override;
 
     // Handed to every window.
-    const AppContext& context() const { return *context_; }
-    DocumentStore& store() const { return *store_; }
+    const AppContext& context() const { return owners_.context(); }
+    DocumentStore& store() const { return context().store; }
     DocumentSaver& saver() const { return *saver_; }
 
     // A new window on the document's selected sheet, shown, raised and activated.
@@ -97,18 +88,11 @@ private:
     // The places of the windows open now, for the next start; nothing when none is open.
     void rememberOpenWindows();
 
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<Appearance> appearance_;
-    std::unique_ptr<KeyLayoutStore> keyLayouts_;
-    std::unique_ptr<ViewSwitches> switches_;
+    AppOwners owners_;
+    // The owners' saver, which the application's life cycle goes to.
+    DocumentSaver* saver_;
     std::unique_ptr<ApplicationLook> look_;
     std::unique_ptr<StockTexts> stockTexts_;
-    std::unique_ptr<DocumentStore> store_;
-    // After the store, which it follows.
-    std::unique_ptr<DocumentSaver> saver_;
-    std::unique_ptr<SheetEvaluations> evaluations_;
-    std::unique_ptr<SheetListModel> sheetList_;
-    std::unique_ptr<const AppContext> context_;
     std::unique_ptr<ScreenFactory> screens_;
     std::unique_ptr<WindowPlaces> places_;
     std::unique_ptr<QuitQuestion> quitQuestion_;

@@ -4,18 +4,13 @@
 // deleted again; a key typed into the selected sheet, as the window's lists take the changed document.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
 
-#include "Appearance/AppContext.h"
-#include "Appearance/Appearance.h"
+#include "Appearance/AppOwners.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "Stores/AppSettings.h"
-#include "Stores/DocumentSaver.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/SheetEvaluations.h"
-#include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
-#include "Stores/ViewSwitches.h"
 #include "Window/RootView.h"
 
 #include <QApplication>
@@ -30,46 +25,36 @@ namespace {
 
 using namespace vell;
 
-// The stores of one process over the document stored in a folder of its own.
+// The document of many sheets written into a folder of its own, and the path of its file.
+QString writtenManySheets(const QTemporaryDir& folder) {
+    const QString path = folder.filePath("Vell/document.json");
+    QDir().mkpath(folder.filePath("Vell"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(bench::manySheets().encode()));
+    file.close();
+    return path;
+}
+
+// The owners of one process over the document stored in a folder of its own.
 struct ManySheetsStores {
     ManySheetsStores()
-        : defaults(std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat)),
-          settings(defaults), keyLayouts(defaults, [] { return Date::now(); }), switches(defaults) {
-        settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
-        const QString path = folder.filePath("Vell/document.json");
-        QDir().mkpath(folder.filePath("Vell"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray::fromStdString(bench::manySheets().encode()));
-        file.close();
-        DocumentSaver::Opened opened = DocumentSaver::open(path);
-        store = std::make_unique<DocumentStore>(std::move(opened.document), keyLayouts);
-        saver = std::make_unique<DocumentSaver>(std::move(opened.file), *store, settings);
-        evaluations = std::make_unique<SheetEvaluations>(*store, settings);
-        sheetList = std::make_unique<SheetListModel>(*store);
-        appearance = std::make_unique<Appearance>(settings);
-        app = std::make_unique<const AppContext>(AppContext{settings, *appearance, keyLayouts, switches,
-                                                            *store, *saver, *evaluations, *sheetList});
+        : owners(std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat),
+                 writtenManySheets(folder)),
+          app(owners.context()) {
+        app.settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
     }
-    ~ManySheetsStores() { saver->applicationWillTerminate(); }
+    ~ManySheetsStores() { app.saver.applicationWillTerminate(); }
 
     QTemporaryDir folder;
-    std::shared_ptr<QSettings> defaults;
-    AppSettings settings;
-    KeyLayoutStore keyLayouts;
-    ViewSwitches switches;
-    std::unique_ptr<DocumentStore> store;
-    std::unique_ptr<DocumentSaver> saver;
-    std::unique_ptr<SheetEvaluations> evaluations;
-    std::unique_ptr<SheetListModel> sheetList;
-    std::unique_ptr<Appearance> appearance;
-    std::unique_ptr<const AppContext> app;
+    AppOwners owners;
+    const AppContext& app;
 };
 
 // A shown window's content over the stores.
 struct ManySheetsWindow {
     explicit ManySheetsWindow(ManySheetsStores& stores)
-        : session(*stores.store, *stores.evaluations), root(*stores.app, session) {
+        : session(stores.app.store, stores.app.evaluations), root(stores.app, session) {
         root.resize(1040, 680);
         root.show();
         root.repaint();
@@ -113,11 +98,11 @@ void BM_AddAndDeleteSheetAmongManySheets(benchmark::State& state) {
     ManySheetsStores& stores = sharedStores();
     ManySheetsWindow window(stores);
     for (auto _ : state) {
-        const Uuid added = stores.store->addSheet();
+        const Uuid added = stores.app.store.addSheet();
         window.session.select(added);
         window.root.repaint();
         QCoreApplication::processEvents();
-        stores.store->deleteSheet(added);
+        stores.app.store.deleteSheet(added);
         window.root.repaint();
         QCoreApplication::processEvents();
     }
@@ -126,10 +111,10 @@ void BM_AddAndDeleteSheetAmongManySheets(benchmark::State& state) {
 void BM_KeyAmongManySheetsWindow(benchmark::State& state) {
     ManySheetsStores& stores = sharedStores();
     ManySheetsWindow window(stores);
-    std::string text = stores.store->currentSheet().text;
+    std::string text = stores.app.store.currentSheet().text;
     for (auto _ : state) {
         text += '1';
-        stores.store->setText(*stores.store->currentSheetID(), text);
+        stores.app.store.setText(*stores.app.store.currentSheetID(), text);
         window.root.repaint();
         QCoreApplication::processEvents();
     }

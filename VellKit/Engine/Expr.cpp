@@ -49,6 +49,20 @@ std::size_t depthOf(const Expr::Node& node) {
                node);
 }
 
+// Under AddressSanitizer every node goes back to the heap at once, so that a node used after its last
+// holder let go is reported instead of quietly reused.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keepsFreedNodes = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool keepsFreedNodes = false;
+#else
+constexpr bool keepsFreedNodes = true;
+#endif
+#else
+constexpr bool keepsFreedNodes = true;
+#endif
+
 // Nodes come and go by the thousand with every evaluation, all of one size: a free list per thread
 // keeps them away from the general heap. A thread's list is emptied when the thread ends; a node
 // dropped after that goes back to the heap at once.
@@ -128,11 +142,11 @@ struct NodeAllocator {
     NodeAllocator(const NodeAllocator<U>&) {}
 
     T* allocate(std::size_t n) {
-        if (n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
+        if (!keepsFreedNodes || n != 1) return static_cast<T*>(::operator new(n * sizeof(T)));
         return static_cast<T*>(NodeBlocks<sizeof(T)>::take());
     }
     void deallocate(T* pointer, std::size_t n) {
-        if (n != 1) {
+        if (!keepsFreedNodes || n != 1) {
             ::operator delete(pointer);
             return;
         }

@@ -7,9 +7,9 @@
 #include "Engine/LanguageWords.h"
 #include "Engine/Lexer.h"
 #include "Engine/UnexpectedErrors.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "Sheet/PlotBuilder.h"
 #include "Sheet/Program.h"
+#include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetText.h"
 #include "Unicode/Unicode.h"
 
@@ -182,9 +182,9 @@ void ProgramRunner::takePoint(std::size_t at) {
 }
 
 void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLevel) {
-    if (text.size() > DocumentEvaluator::maxLineBytes) {
+    if (text.size() > SheetLineRules::maxLineBytes) {
         context_.sumFailure = SumFailure::none;
-        failLine(index, text, DocumentEvaluator::lineTooLongMessage());
+        failLine(index, text, SheetLineRules::lineTooLongMessage());
         return;
     }
     if (cache_ && topLevel && homeStack_.empty() && context_.locals.empty()) {
@@ -192,7 +192,7 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         return;
     }
     context_.sumFailure = SumFailure::none;
-    runRead(index, text, read(DocumentEvaluator::prepareLine(text, context_.previous)), topLevel);
+    runRead(index, text, read(SheetLineRules::prepareLine(text, context_.previous)), topLevel);
 }
 
 void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
@@ -206,7 +206,7 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
 
     context_.sumFailure = SumFailure::none;
     const std::shared_ptr<const LineReading> reading =
-        cache_->reading(DocumentEvaluator::prepareLine(text, context_.previous));
+        cache_->reading(SheetLineRules::prepareLine(text, context_.previous));
     Recorder recorder(context_);
     lineContext_ = &recorder;
     lineUnsure_ = false;
@@ -280,10 +280,10 @@ LineReading ProgramRunner::read(std::string_view prepared) {
 const ProgramRunner::ReadLine& ProgramRunner::readCached(const ProgramNode::Line& line) {
     ReadLines& cached = readLines_[&line];
     std::optional<ReadLine>& slot = context_.previous ? cached.withPrevious : cached.withoutPrevious;
-    if (!slot && line.source.size() > DocumentEvaluator::maxLineBytes)
-        slot = ReadLine{std::nullopt, DocumentEvaluator::lineTooLongMessage()};
+    if (!slot && line.source.size() > SheetLineRules::maxLineBytes)
+        slot = ReadLine{std::nullopt, SheetLineRules::lineTooLongMessage()};
     if (!slot) {
-        std::string prepared = DocumentEvaluator::prepareLine(line.source, context_.previous);
+        std::string prepared = SheetLineRules::prepareLine(line.source, context_.previous);
         slot = cache_ ? *cache_->reading(prepared) : read(prepared);
     }
     return *slot;
@@ -315,7 +315,7 @@ void ProgramRunner::runRead(std::size_t index, std::string_view text, const Read
 
 void ProgramRunner::runStatement(std::size_t index, std::string_view text, const Statement& statement,
                                  bool topLevel) {
-    if (statement.name && DocumentEvaluator::isReservedWord(*statement.name)) {
+    if (statement.name && SheetLineRules::isReservedWord(*statement.name)) {
         const std::string& name = *statement.name;
         setResult(index,
                   failure(L10n::text("「" + name + "」はもともとある言葉なので名前に使えません",
@@ -328,8 +328,7 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
     // Prose fails on its first word and becomes a note; finding that out by throwing costs more
     // than evaluating a whole line of figures. (A line with a digit needs the evaluator's message;
     // loop and function bodies, run many times, seldom hold prose.)
-    if (topLevel && DocumentEvaluator::hasNoDigits(text) &&
-        evaluator.beginsWithUndefinedName(*statement.expr)) {
+    if (topLevel && SheetLineRules::hasNoDigits(text) && evaluator.beginsWithUndefinedName(*statement.expr)) {
         failLine(index, text, {});
         return;
     }
@@ -355,7 +354,7 @@ void ProgramRunner::failLine(std::size_t index, std::string_view text, const std
                                             "Units of different kinds are mixed, so they can’t be summed")));
     else if (context_.sumFailure == SumFailure::outOfRange)
         setResult(index, failure(L10n::text("計算できません", "Can't calculate this")));
-    else if (DocumentEvaluator::hasNoDigits(text))
+    else if (SheetLineRules::hasNoDigits(text))
         setResult(index, {LineOutcome::comment(), std::nullopt});
     else
         setResult(index, failure(message));
@@ -597,7 +596,7 @@ ProgramRunner::LoopItems::Range ProgramRunner::rangeStride(const Expr::Call& cal
 }
 
 void ProgramRunner::define(const ProgramNode::Define& node) {
-    if (auto problem = DocumentEvaluator::functionNameProblem(node.name)) {
+    if (auto problem = SheetLineRules::functionNameProblem(node.name)) {
         setResult(node.index, failure(std::move(*problem)));
         return;
     }
@@ -660,10 +659,10 @@ const ProgramRunner::SharedFunctions& ProgramRunner::sharedFunctions() {
     SharedFunctions shared;
     shared.reserve(others_.size());
     for (const SharedSheet& sheet : others_) {
-        const auto lines = DocumentEvaluator::splitLines(sheet.text);
+        const auto lines = SheetLineRules::splitLines(sheet.text);
         NameMap<ProgramFunction> table = Program::functions(Program::parse(lines), sheet.name);
         std::erase_if(table, [](const auto& entry) {
-            return DocumentEvaluator::functionNameProblem(entry.first).has_value();
+            return SheetLineRules::functionNameProblem(entry.first).has_value();
         });
         shared.emplace_back(sheet.name, std::move(table));
     }

@@ -1,8 +1,8 @@
 #include "Sheet/SharedDefinitions.h"
 
 #include "Engine/LanguageWords.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "Sheet/Program.h"
+#include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetText.h"
 #include "Unicode/Decimal.h"
 
@@ -16,7 +16,7 @@ namespace vell {
 std::string SharedDefinitions::outline(std::string_view text) {
     // Most sheets define nothing, and the search is far cheaper than going through their lines.
     if (text.find(LanguageWords::defWord) == std::string_view::npos) return {};
-    const std::vector<std::string_view> lines = DocumentEvaluator::splitLines(text);
+    const std::vector<std::string_view> lines = SheetLineRules::splitLines(text);
     std::string out;
     const auto take = [&](std::size_t index) {
         out += decimal(static_cast<std::int64_t>(index));

@@ -37,7 +37,7 @@ bool identicalUnits(const MeasureUnit& a, const MeasureUnit& b) {
     });
 }
 
-// The text's lines, as DocumentEvaluator::splitLines gives them; about `expected` of them.
+// The text's lines, as SheetLineRules::splitLines gives them; about `expected` of them.
 std::vector<std::string_view> splitLines(std::string_view text, std::size_t expected) {
     std::vector<std::string_view> lines;
     lines.reserve(expected + 1);

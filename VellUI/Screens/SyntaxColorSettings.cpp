@@ -129,6 +129,7 @@ SyntaxColorSettings::SyntaxColorSettings(AppSettings& settings, QWidget* parent)
         row.label->setFont(Fonts::system(13));
         row.label->setObjectName(objectNameOf(kind, "label"));
         row.sample = new QLabel(this);
+        row.sample->setObjectName(objectNameOf(kind, "sample"));
         row.sample->setFont(Fonts::monospaced(12));
         row.sample->setTextFormat(Qt::PlainText);
         label->addWidget(row.label);

@@ -64,18 +64,6 @@ public:
 
     void setColorPicker(ColorPicker picker) { picker_ = std::move(picker); }
 
-    struct Row {
-        QLabel* label;
-        QLabel* sample;
-        ColorSwatch* light;
-        ColorSwatch* dark;
-        QToolButton* reset;
-    };
-    const Row& row(SyntaxKind kind) const { return rows_[static_cast<std::size_t>(kind)]; }
-    QLabel* lightTitle() const { return lightTitle_; }
-    QLabel* darkTitle() const { return darkTitle_; }
-    QPushButton* resetAllButton() const { return resetAll_; }
-
     // Texts, swatches and reset buttons as the stored colours and the language are now.
     void refresh();
     void recolor(const QColor& ink, const QColor& secondaryInk);
@@ -86,11 +74,21 @@ public:
     void resetAll();
 
 private:
+    // Named "syntax.<raw value>.label", ".sample", ".light", ".dark" and ".reset".
+    struct Row {
+        QLabel* label;
+        QLabel* sample;
+        ColorSwatch* light;
+        ColorSwatch* dark;
+        QToolButton* reset;
+    };
+
     AppSettings& settings_;
     ColorPicker picker_;
     std::array<Row, SyntaxKinds::allCases.size()> rows_{};
     QLabel* lightTitle_;
     QLabel* darkTitle_;
+    // Named "syntax.resetAll".
     QPushButton* resetAll_;
 };
 

@@ -5,7 +5,7 @@
 // appearance over them, the keypad layouts, the view switches and a document store. The engine
 // settings are restored on leaving.
 
-#include "Appearance/AppContext.h"
+#include "Appearance/AppOwners.h"
 #include "Appearance/Appearance.h"
 #include "Engine/L10n.h"
 #include "Stores/AppSettings.h"
@@ -15,7 +15,6 @@
 #include "Stores/SheetListModel.h"
 #include "Stores/ViewSwitches.h"
 #include "Support/EngineSettingsScope.h"
-#include "Support/OpenedDocument.h"
 #include "Support/TempDefaults.h"
 
 #include <QByteArray>
@@ -39,50 +38,34 @@ class TestContext {
 public:
     // The store opens `document`; none: a new document in a temporary folder.
     explicit TestContext(AppLanguage language = AppLanguage::english,
-                         std::optional<QString> document = std::nullopt) {
-        writeStartingPreferences(defaults_, language);
-        file_ = defaults_.open();
-        settings_ = std::make_unique<AppSettings>(file_);
-        appearance_ = std::make_unique<Appearance>(*settings_);
-        keyLayouts_ = std::make_unique<KeyLayoutStore>(file_);
-        switches_ = std::make_unique<ViewSwitches>(file_);
-        document_ =
-            OpenedDocument::open(document ? std::move(*document) : folder_.filePath("Vell/document.json"),
-                                 *settings_, *keyLayouts_);
-        evaluations_ = std::make_unique<SheetEvaluations>(*document_.store, *settings_);
-        sheetList_ = std::make_unique<SheetListModel>(*document_.store);
-        app_ = std::make_unique<const AppContext>(AppContext{*settings_, *appearance_, *keyLayouts_,
-                                                             *switches_, *document_.store, *document_.saver,
-                                                             *evaluations_, *sheetList_});
-    }
+                         std::optional<QString> document = std::nullopt)
+        : owners_(startingPreferences(defaults_, language),
+                  document ? std::move(*document) : folder_.filePath("Vell/document.json")) {}
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;
 
-    const AppContext& app() const { return *app_; }
-    AppSettings& settings() const { return *settings_; }
-    Appearance& appearance() const { return *appearance_; }
-    KeyLayoutStore& keyLayouts() const { return *keyLayouts_; }
-    ViewSwitches& switches() const { return *switches_; }
-    DocumentStore& store() const { return *document_.store; }
-    DocumentSaver& saver() const { return *document_.saver; }
-    SheetEvaluations& evaluations() const { return *evaluations_; }
-    SheetListModel& sheetList() const { return *sheetList_; }
+    const AppContext& app() const { return owners_.context(); }
+    AppSettings& settings() const { return app().settings; }
+    Appearance& appearance() const { return app().appearance; }
+    KeyLayoutStore& keyLayouts() const { return app().keyLayouts; }
+    ViewSwitches& switches() const { return app().switches; }
+    DocumentStore& store() const { return app().store; }
+    DocumentSaver& saver() const { return app().saver; }
+    SheetEvaluations& evaluations() const { return app().evaluations; }
+    SheetListModel& sheetList() const { return app().sheetList; }
     const TempDefaults& defaults() const { return defaults_; }
 
 private:
+    static std::shared_ptr<QSettings> startingPreferences(const TempDefaults& defaults,
+                                                          AppLanguage language) {
+        writeStartingPreferences(defaults, language);
+        return defaults.open();
+    }
+
     EngineSettingsScope engine_;
     TempDefaults defaults_;
     QTemporaryDir folder_;
-    std::shared_ptr<QSettings> file_;
-    std::unique_ptr<AppSettings> settings_;
-    std::unique_ptr<Appearance> appearance_;
-    std::unique_ptr<KeyLayoutStore> keyLayouts_;
-    std::unique_ptr<ViewSwitches> switches_;
-    // Goes before the settings and layouts it listens to.
-    OpenedDocument document_;
-    std::unique_ptr<SheetEvaluations> evaluations_;
-    std::unique_ptr<SheetListModel> sheetList_;
-    std::unique_ptr<const AppContext> app_;
+    AppOwners owners_;
 };
 
 } // namespace vell::testsupport

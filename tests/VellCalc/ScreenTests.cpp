@@ -93,9 +93,11 @@ TEST_F(ScreenTest, EachScreenIsTitledAndCentredOverItsWindowEveryTime) {
 
             auto* view = qobject_cast<SettingsView*>(settings->body());
             ASSERT_NE(view, nullptr);
-            view->openTerms();
+            auto* termsLink = view->findChild<QPushButton*>(QStringLiteral("terms"));
+            ASSERT_NE(termsLink, nullptr);
+            termsLink->click();
             settle();
-            WindowDialog* terms = view->openScreen(WindowDialogKind::terms);
+            auto* terms = settings->findChild<WindowDialog*>(QStringLiteral("termsScreen"));
             ASSERT_NE(terms, nullptr);
             EXPECT_EQ(terms->windowTitle(), c.terms);
             expectCentred(*terms, *settings);

@@ -3,6 +3,7 @@
 #include "Document/VellDocument.h"
 #include "Engine/ValueFormatter.h"
 #include "Screens/SegmentedPicker.h"
+#include "Screens/SettingsSyncPage.h"
 #include "Screens/SyntaxColorSettings.h"
 #include "Screens/TermsView.h"
 #include "SettingsFixture.h"
@@ -32,6 +33,38 @@ Widget* control(const QWidget& view, const char* name) {
     auto* found = view.findChild<Widget*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// A part of a syntax class's colour row: "label", "sample", "light", "dark" or "reset".
+template <class Widget>
+Widget* syntaxPart(const QWidget& view, SyntaxKind kind, const char* part) {
+    const std::string name = "syntax." + std::string(SyntaxKinds::rawValue(kind)) + "." + part;
+    return control<Widget>(view, name.c_str());
+}
+
+SyntaxColorSettings* colorRows(const QWidget& view) {
+    auto* rows = view.findChild<SyntaxColorSettings*>();
+    EXPECT_NE(rows, nullptr);
+    return rows;
+}
+
+SettingsSyncPage* syncPage(const QWidget& view) {
+    auto* page = view.findChild<SettingsSyncPage*>();
+    EXPECT_NE(page, nullptr);
+    return page;
+}
+
+// What the screen opened over its dialog, while it is open.
+PromptDialog* eraseQuestion(const QWidget& dialog) {
+    return dialog.findChild<PromptDialog*>(QStringLiteral("eraseConfirmation"));
+}
+
+QMessageBox* refusal(const QWidget& dialog) {
+    return dialog.findChild<QMessageBox*>(QStringLiteral("syncFolderRefusal"));
+}
+
+WindowDialog* screenAbove(const QWidget& dialog, const char* name) {
+    return dialog.findChild<WindowDialog*>(QString::fromLatin1(name));
 }
 
 void click(QAbstractButton* button) {
@@ -91,7 +124,7 @@ TEST_F(SettingsViewTest, EveryControlWritesItsKeyAndValueAtOnce) {
     EXPECT_EQ(settings.language(), AppLanguage::english);
 
     // The count of decimals: eleven choices, 0 to 10.
-    QComboBox* decimals = view->decimalsBox();
+    QComboBox* decimals = control<QComboBox>(*view, "maxFractionDigits");
     ASSERT_EQ(decimals->count(), 11);
     EXPECT_EQ(decimals->currentIndex(), 10);
     decimals->setCurrentIndex(4);
@@ -152,15 +185,15 @@ TEST_F(SettingsViewTest, LabelsInBothLanguagesAndTheOpenScreenRelabelsAtOnce) {
             else
                 EXPECT_NE(labelShowing(*view, expected), nullptr) << expected.toStdString();
         }
-        EXPECT_EQ(view->decimalsBox()->itemText(3), english ? "3" : "3 桁");
-        EXPECT_EQ(view->decimalsBox()->itemText(0), english ? "0" : "0 桁");
+        EXPECT_EQ(control<QComboBox>(*view, "maxFractionDigits")->itemText(3), english ? "3" : "3 桁");
+        EXPECT_EQ(control<QComboBox>(*view, "maxFractionDigits")->itemText(0), english ? "0" : "0 桁");
     };
     check(false);
     click(control(*view, "language.english"));
     check(true);
     // The language picker shows the new choice; the decimals keep theirs.
     EXPECT_TRUE(control(*view, "language.english")->isChecked());
-    EXPECT_EQ(view->decimalsBox()->currentIndex(), 10);
+    EXPECT_EQ(control<QComboBox>(*view, "maxFractionDigits")->currentIndex(), 10);
 }
 
 TEST_F(SettingsViewTest, DecimalPlacesReevaluateEveryWindowOnlyOnARealChange) {
@@ -175,20 +208,20 @@ TEST_F(SettingsViewTest, DecimalPlacesReevaluateEveryWindowOnlyOnARealChange) {
     EXPECT_EQ(*evaluations, before) << "opening the screen evaluates nothing";
     EXPECT_EQ(answer(*first), "0.6666666667");
 
-    view->decimalsBox()->setCurrentIndex(3);
+    control<QComboBox>(*view, "maxFractionDigits")->setCurrentIndex(3);
     EXPECT_EQ(answer(*first), "0.667");
     EXPECT_EQ(answer(*second), "1.667");
     ASSERT_FALSE(evaluated->results(std::nullopt).empty());
 
     const int afterChange = *evaluations;
-    view->decimalsBox()->setCurrentIndex(3);
+    control<QComboBox>(*view, "maxFractionDigits")->setCurrentIndex(3);
     EXPECT_EQ(*evaluations, afterChange) << "the same count again";
 
     // A count that was written into the file by hand shows no choice and stays until the user picks.
     settings.setMaxFractionDigits(12);
-    EXPECT_EQ(view->decimalsBox()->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(*view, "maxFractionDigits")->currentIndex(), -1);
     EXPECT_EQ(defaults.stored("vell.maxFractionDigits").toString(), "12");
-    view->decimalsBox()->setCurrentIndex(2);
+    control<QComboBox>(*view, "maxFractionDigits")->setCurrentIndex(2);
     EXPECT_EQ(settings.maxFractionDigits(), 2);
     EXPECT_EQ(answer(*second), "1.67");
 }
@@ -230,18 +263,18 @@ TEST_F(SettingsViewTest, WidthRowShowsTheStoredWidthAndResetsToTheStandard) {
         auto dialog = present();
         SettingsView* view = viewOf(*dialog);
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(view->columnWidthLabel()->text(), c.shown) << c.stored;
+        EXPECT_EQ(control<QLabel>(*view, "columnWidth")->text(), c.shown) << c.stored;
 
         QSignalSpy widthChanged(&settings, &AppSettings::resultColumnWidthChanged);
-        click(view->resetWidthButton());
+        click(control(*view, "resetColumnWidth"));
         EXPECT_EQ(widthChanged.count(), c.resetChanges ? 1 : 0) << c.stored;
         if (c.resetChanges) {
             EXPECT_EQ(settings.resultColumnWidth(), 180);
             EXPECT_EQ(defaults.stored("vell.resultColumnWidth").toString(), "180");
-            EXPECT_EQ(view->columnWidthLabel()->text(), "180 pt");
+            EXPECT_EQ(control<QLabel>(*view, "columnWidth")->text(), "180 pt");
         } else {
             EXPECT_EQ(defaults.stored("vell.resultColumnWidth").toString(), written) << c.stored;
-            EXPECT_EQ(view->columnWidthLabel()->text(), c.shown);
+            EXPECT_EQ(control<QLabel>(*view, "columnWidth")->text(), c.shown);
         }
         dialog->reject();
     }
@@ -250,7 +283,7 @@ TEST_F(SettingsViewTest, WidthRowShowsTheStoredWidthAndResetsToTheStandard) {
     auto dialog = present();
     SettingsView* view = viewOf(*dialog);
     ResultColumn::setWidth(252.4, std::nullopt, settings);
-    EXPECT_EQ(view->columnWidthLabel()->text(), "252 pt");
+    EXPECT_EQ(control<QLabel>(*view, "columnWidth")->text(), "252 pt");
 }
 
 TEST_F(SettingsViewTest, EraseAsksFirstThenLeavesOneEmptySheetSavedAndCloses) {
@@ -266,19 +299,19 @@ TEST_F(SettingsViewTest, EraseAsksFirstThenLeavesOneEmptySheetSavedAndCloses) {
     SettingsView* view = viewOf(*dialog);
     ASSERT_NE(view, nullptr);
 
-    click(view->eraseButton());
-    PromptDialog* question = view->eraseConfirmation();
+    click(control(*view, "erase"));
+    PromptDialog* question = eraseQuestion(*dialog);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->title(), "Erase All Content?");
     EXPECT_EQ(control(*question, "confirmErase")->text(), "Erase");
     click(control(*question, "cancelErase"));
     settle();
-    EXPECT_EQ(view->eraseConfirmation(), nullptr);
+    EXPECT_EQ(eraseQuestion(*dialog), nullptr);
     EXPECT_EQ(store->document(), before);
     EXPECT_TRUE(dialog->isVisible());
 
-    click(view->eraseButton());
-    question = view->eraseConfirmation();
+    click(control(*view, "erase"));
+    question = eraseQuestion(*dialog);
     ASSERT_NE(question, nullptr);
     click(control(*question, "confirmErase"));
     settle();
@@ -329,8 +362,8 @@ TEST_F(SettingsViewTest, TheEraseQuestionSpeaksOfOtherDevicesOnlyWithASyncFolder
         SCOPED_TRACE(c.message);
         settings.setLanguage(c.language);
         settings.setSyncFolder(c.synced ? std::optional<QString>(shared.path()) : std::nullopt);
-        click(view->eraseButton());
-        PromptDialog* question = view->eraseConfirmation();
+        click(control(*view, "erase"));
+        PromptDialog* question = eraseQuestion(*dialog);
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(question->message().toStdString(), c.message);
         click(control(*question, "cancelErase"));
@@ -349,8 +382,8 @@ TEST_F(SettingsViewTest, TheEraseQuestionMarksEraseAsDestructiveInEitherAppearan
         auto dialog = present();
         SettingsView* view = viewOf(*dialog);
         ASSERT_NE(view, nullptr);
-        click(view->eraseButton());
-        QWidget* question = view->eraseConfirmation();
+        click(control(*view, "erase"));
+        QWidget* question = eraseQuestion(*dialog);
         ASSERT_NE(question, nullptr);
         settle();
 
@@ -369,7 +402,7 @@ TEST_F(SettingsViewTest, TheEraseQuestionMarksEraseAsDestructiveInEitherAppearan
 
         click(control(*question, "cancelErase"));
         settle();
-        EXPECT_EQ(view->eraseConfirmation(), nullptr);
+        EXPECT_EQ(eraseQuestion(*dialog), nullptr);
     }
 }
 
@@ -393,8 +426,8 @@ TEST_F(SettingsViewTest, ChosenSegmentsAndSwatchOutlinesStandOutInEitherAppearan
                 << picker->segment(0)->objectName().toStdString();
         }
 
-        const ColorSwatch& swatch = *view->colors()->row(SyntaxKind::number).dark;
-        QWidget& panel = *view->colors()->parentWidget();
+        const ColorSwatch& swatch = *syntaxPart<ColorSwatch>(*view, SyntaxKind::number, "dark");
+        QWidget& panel = *colorRows(*view)->parentWidget();
         const QImage pixels = panel.grab().toImage();
         const double ratio = pixels.devicePixelRatio();
         const auto at = [&](QPoint inSwatch) {
@@ -415,20 +448,20 @@ TEST_F(SettingsViewTest, ColoursAreStoredPerSideOnlyWhenChosen) {
     auto dialog = present();
     SettingsView* view = viewOf(*dialog);
     ASSERT_NE(view, nullptr);
-    SyntaxColorSettings* colors = view->colors();
+    SyntaxColorSettings* colors = colorRows(*view);
 
     // Nothing chosen: built-in colours, no reset anywhere.
     for (SyntaxKind kind : SyntaxKinds::allCases) {
-        EXPECT_EQ(colors->row(kind).light->color().rgb(),
+        EXPECT_EQ(syntaxPart<ColorSwatch>(*view, kind, "light")->color().rgb(),
                   colorOfWord(SyntaxKinds::defaultColors(kind).light).rgb());
-        EXPECT_EQ(colors->row(kind).dark->color().rgb(),
+        EXPECT_EQ(syntaxPart<ColorSwatch>(*view, kind, "dark")->color().rgb(),
                   colorOfWord(SyntaxKinds::defaultColors(kind).dark).rgb());
-        EXPECT_TRUE(colors->row(kind).reset->isHidden());
-        EXPECT_FALSE(colors->row(kind).reset->isEnabled());
+        EXPECT_TRUE(syntaxPart<QToolButton>(*view, kind, "reset")->isHidden());
+        EXPECT_FALSE(syntaxPart<QToolButton>(*view, kind, "reset")->isEnabled());
     }
-    EXPECT_TRUE(colors->resetAllButton()->isHidden());
-    EXPECT_EQ(colors->row(SyntaxKind::number).label->text(), "Numbers");
-    EXPECT_EQ(colors->row(SyntaxKind::operatorMark).sample->text(), "+ − × ÷ = ( )");
+    EXPECT_TRUE(control(*view, "syntax.resetAll")->isHidden());
+    EXPECT_EQ(syntaxPart<QLabel>(*view, SyntaxKind::number, "label")->text(), "Numbers");
+    EXPECT_EQ(syntaxPart<QLabel>(*view, SyntaxKind::operatorMark, "sample")->text(), "+ − × ÷ = ( )");
 
     std::optional<QColor> answer = QColor(255, 0, 0);
     QColor offered;
@@ -443,11 +476,11 @@ TEST_F(SettingsViewTest, ColoursAreStoredPerSideOnlyWhenChosen) {
         EXPECT_EQ(settings.syntaxColors(), (AppSettings::SyntaxColors{{"number.light", "#FF0000"}}));
         EXPECT_EQ(defaults.stored("vell.syntaxColors/number.light").toString(), "#FF0000");
         EXPECT_EQ(colorsChanged.count(), 1);
-        EXPECT_EQ(colors->row(SyntaxKind::number).light->color().name(), "#ff0000");
-        EXPECT_EQ(colors->row(SyntaxKind::number).dark->color().name(), "#e9e9ec");
-        EXPECT_FALSE(colors->row(SyntaxKind::number).reset->isHidden());
-        EXPECT_TRUE(colors->row(SyntaxKind::number).reset->isEnabled());
-        EXPECT_FALSE(colors->resetAllButton()->isHidden());
+        EXPECT_EQ(syntaxPart<ColorSwatch>(*view, SyntaxKind::number, "light")->color().name(), "#ff0000");
+        EXPECT_EQ(syntaxPart<ColorSwatch>(*view, SyntaxKind::number, "dark")->color().name(), "#e9e9ec");
+        EXPECT_FALSE(syntaxPart<QToolButton>(*view, SyntaxKind::number, "reset")->isHidden());
+        EXPECT_TRUE(syntaxPart<QToolButton>(*view, SyntaxKind::number, "reset")->isEnabled());
+        EXPECT_FALSE(control(*view, "syntax.resetAll")->isHidden());
     }
     // Cancelled: nothing stored.
     answer.reset();
@@ -458,31 +491,31 @@ TEST_F(SettingsViewTest, ColoursAreStoredPerSideOnlyWhenChosen) {
     answer = colorOfWord(SyntaxKinds::defaultColors(SyntaxKind::name).light);
     click(control<ColorSwatch>(*view, "syntax.name.light"));
     EXPECT_EQ(settings.syntaxHex("name", false), "#2F6FED");
-    EXPECT_FALSE(colors->row(SyntaxKind::name).reset->isHidden());
+    EXPECT_FALSE(syntaxPart<QToolButton>(*view, SyntaxKind::name, "reset")->isHidden());
     answer = QColor(0x12, 0x34, 0x56);
     click(control<ColorSwatch>(*view, "syntax.operatorMark.dark"));
     EXPECT_EQ(settings.syntaxHex("operatorMark", true), "#123456");
 
     // A text that reads as no colour shows the built-in one, yet counts as chosen.
     settings.setSyntaxColor("blue", "comment", false);
-    EXPECT_EQ(colors->row(SyntaxKind::comment).light->color().name(), "#a8a296");
-    EXPECT_FALSE(colors->row(SyntaxKind::comment).reset->isHidden());
+    EXPECT_EQ(syntaxPart<ColorSwatch>(*view, SyntaxKind::comment, "light")->color().name(), "#a8a296");
+    EXPECT_FALSE(syntaxPart<QToolButton>(*view, SyntaxKind::comment, "reset")->isHidden());
 
     {
         QSignalSpy colorsChanged(&settings, &AppSettings::syntaxColorsChanged);
-        click(colors->row(SyntaxKind::comment).reset);
+        click(syntaxPart<QToolButton>(*view, SyntaxKind::comment, "reset"));
         EXPECT_EQ(colorsChanged.count(), 1);
         EXPECT_FALSE(settings.syntaxHex("comment", false));
-        EXPECT_TRUE(colors->row(SyntaxKind::comment).reset->isHidden());
+        EXPECT_TRUE(syntaxPart<QToolButton>(*view, SyntaxKind::comment, "reset")->isHidden());
     }
     {
         QSignalSpy colorsChanged(&settings, &AppSettings::syntaxColorsChanged);
-        click(colors->resetAllButton());
+        click(control(*view, "syntax.resetAll"));
         EXPECT_EQ(colorsChanged.count(), 1);
         EXPECT_TRUE(settings.syntaxColors().empty());
         EXPECT_FALSE(defaults.contains("vell.syntaxColors/number.light"));
-        EXPECT_TRUE(colors->resetAllButton()->isHidden());
-        EXPECT_TRUE(colors->row(SyntaxKind::number).reset->isHidden());
+        EXPECT_TRUE(control(*view, "syntax.resetAll")->isHidden());
+        EXPECT_TRUE(syntaxPart<QToolButton>(*view, SyntaxKind::number, "reset")->isHidden());
     }
 }
 
@@ -499,7 +532,9 @@ TEST_F(SettingsViewTest, ASwatchAndItsColourDialogNameTheKindAndTheSide) {
         {AppLanguage::japanese, SyntaxKind::unit, true, "単位 – 黒地"},
     };
     auto dialog = present();
-    SyntaxColorSettings* colors = viewOf(*dialog)->colors();
+    SettingsView* view = viewOf(*dialog);
+    ASSERT_NE(view, nullptr);
+    SyntaxColorSettings* colors = colorRows(*view);
     QString title;
     colors->setColorPicker([&](QWidget*, const QColor&, const QString& asked) -> std::optional<QColor> {
         title = asked;
@@ -508,7 +543,8 @@ TEST_F(SettingsViewTest, ASwatchAndItsColourDialogNameTheKindAndTheSide) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         settings.setLanguage(c.language);
-        ColorSwatch* swatch = c.dark ? colors->row(c.kind).dark : colors->row(c.kind).light;
+        ColorSwatch* swatch = c.dark ? syntaxPart<ColorSwatch>(*view, c.kind, "dark")
+                                     : syntaxPart<ColorSwatch>(*view, c.kind, "light");
         EXPECT_EQ(swatch->accessibleName().toStdString(), c.name);
         title.clear();
         click(swatch);
@@ -526,24 +562,24 @@ TEST_F(SettingsViewTest, SyncFolderIsChosenClearedOrRefusedWithItsReason) {
     auto dialog = present();
     SettingsView* view = viewOf(*dialog);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->syncFolderLabel()->text(), "None");
-    EXPECT_TRUE(view->clearFolderButton()->isHidden());
+    EXPECT_EQ(control<QLabel>(*view, "syncFolder.path")->text(), "None");
+    EXPECT_TRUE(control(*view, "syncFolder.clear")->isHidden());
 
     QString offered = shared.path();
-    view->setFolderPicker(
+    syncPage(*view)->setFolderPicker(
         [&](QWidget*, const QString&, const QString&) { return std::optional<QString>(offered); });
-    click(view->chooseFolderButton());
+    click(control(*view, "syncFolder.choose"));
     EXPECT_EQ(settings.syncFolder(), shared.path());
     EXPECT_EQ(defaults.stored("vell.syncFolder").toString(), shared.path());
-    EXPECT_EQ(view->syncFolderLabel()->toolTip(), shared.path());
-    EXPECT_FALSE(view->clearFolderButton()->isHidden());
-    EXPECT_EQ(view->syncFolderRefusal(), nullptr);
+    EXPECT_EQ(control<QLabel>(*view, "syncFolder.path")->toolTip(), shared.path());
+    EXPECT_FALSE(control(*view, "syncFolder.clear")->isHidden());
+    EXPECT_EQ(refusal(*dialog), nullptr);
 
-    click(view->clearFolderButton());
+    click(control(*view, "syncFolder.clear"));
     EXPECT_FALSE(settings.syncFolder());
     EXPECT_FALSE(defaults.contains("vell.syncFolder"));
-    EXPECT_EQ(view->syncFolderLabel()->text(), "None");
-    EXPECT_TRUE(view->clearFolderButton()->isHidden());
+    EXPECT_EQ(control<QLabel>(*view, "syncFolder.path")->text(), "None");
+    EXPECT_TRUE(control(*view, "syncFolder.clear")->isHidden());
 
     struct Refused {
         QString folder;
@@ -557,19 +593,20 @@ TEST_F(SettingsViewTest, SyncFolderIsChosenClearedOrRefusedWithItsReason) {
              {data.path() + "/Vell/..", "This is where Vell keeps its own document"},
          }) {
         offered = refused.folder;
-        click(view->chooseFolderButton());
+        click(control(*view, "syncFolder.choose"));
         EXPECT_FALSE(settings.syncFolder()) << refused.folder.toStdString();
-        QMessageBox* message = view->syncFolderRefusal();
+        QMessageBox* message = refusal(*dialog);
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(message->text(), refused.message);
         message->accept();
         settle();
     }
     // Cancelling the picker changes nothing.
-    view->setFolderPicker([](QWidget*, const QString&, const QString&) { return std::optional<QString>(); });
-    click(view->chooseFolderButton());
+    syncPage(*view)->setFolderPicker(
+        [](QWidget*, const QString&, const QString&) { return std::optional<QString>(); });
+    click(control(*view, "syncFolder.choose"));
     EXPECT_FALSE(settings.syncFolder());
-    EXPECT_EQ(view->syncFolderRefusal(), nullptr);
+    EXPECT_EQ(refusal(*dialog), nullptr);
 }
 
 TEST_F(SettingsViewTest, EscapeClosesAndHelpAndTermsOpenAboveIt) {
@@ -578,25 +615,25 @@ TEST_F(SettingsViewTest, EscapeClosesAndHelpAndTermsOpenAboveIt) {
     SettingsView* view = viewOf(*dialog);
     ASSERT_NE(view, nullptr);
 
-    click(view->helpButton());
-    WindowDialog* help = view->openScreen(WindowDialogKind::help);
+    click(control(*view, "help"));
+    WindowDialog* help = screenAbove(*dialog, "helpScreen");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->parentWidget(), dialog.get());
     EXPECT_EQ(help->windowModality(), Qt::WindowModal);
     QTest::keyClick(help->body(), Qt::Key_Escape);
     settle();
-    EXPECT_EQ(view->openScreen(WindowDialogKind::help), nullptr);
+    EXPECT_EQ(screenAbove(*dialog, "helpScreen"), nullptr);
     EXPECT_TRUE(dialog->isVisible());
 
-    click(view->termsButton());
-    WindowDialog* terms = view->openScreen(WindowDialogKind::terms);
+    click(control(*view, "terms"));
+    WindowDialog* terms = screenAbove(*dialog, "termsScreen");
     ASSERT_NE(terms, nullptr);
     auto* reading = qobject_cast<TermsView*>(terms->body());
     ASSERT_NE(reading, nullptr);
     EXPECT_EQ(reading->mode(), TermsView::Mode::reading);
     click(reading->closeButton());
     settle();
-    EXPECT_EQ(view->openScreen(WindowDialogKind::terms), nullptr);
+    EXPECT_EQ(screenAbove(*dialog, "termsScreen"), nullptr);
     EXPECT_TRUE(dialog->isVisible());
 
     dialog->activateWindow();
