@@ -5,6 +5,7 @@
 #include "Sheet/SheetEvaluationCache.h"
 #include "Stores/SheetSession.h"
 
+#include <iterator>
 #include <string>
 
 namespace vell {
@@ -52,53 +53,97 @@ void NamedValueModel::sync() {
     const FormatSettings settings{EngineSettings::current(), L10n::isEnglish()};
     const bool sameSettings = formattedIn_ == settings;
     formattedIn_ = settings;
+    const std::vector<SheetSession::NamedValue> named = session_.namedValues();
+    const auto lineCount = static_cast<std::int64_t>(session_.results().size());
+    const std::int64_t shift = lineCount - lineCount_;
+    lineCount_ = lineCount;
+
+    // Which row each named line takes over, if any. An edit changes one stretch of lines: the rows
+    // above it keep their lines and those below it move by as many lines as the sheet grew, each keeping
+    // its name; a row whose line moved is the same row on another line. In between, rows go by line.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> takes(named.size(), none);
+    std::size_t head = 0;
+    while (head < rows_.size() && head < named.size() && rows_[head].line == named[head].line &&
+           formatted_[head].name == named[head].name) {
+        takes[head] = head;
+        ++head;
+    }
+    std::size_t oldEnd = rows_.size();
+    std::size_t newEnd = named.size();
+    while (oldEnd > head && newEnd > head && rows_[oldEnd - 1].line + shift == named[newEnd - 1].line &&
+           formatted_[oldEnd - 1].name == named[newEnd - 1].name)
+        takes[--newEnd] = --oldEnd;
+    for (std::size_t old = head, index = head; index < newEnd; ++index) {
+        while (old < oldEnd && rows_[old].line < named[index].line)
+            ++old;
+        if (old < oldEnd && rows_[old].line == named[index].line) takes[index] = old++;
+    }
+
+    // A line whose name and value are those of the row it takes keeps its text: formatting every answer
+    // again at every key costs more than the rest of this together.
     std::vector<Row> next;
     std::vector<Formatted> nextFormatted;
-    // A line whose name and value are those of the row it had keeps its text: formatting every answer
-    // again at every key costs more than the rest of this together.
-    std::size_t kept = 0;
-    for (const SheetSession::NamedValue& named : session_.namedValues()) {
-        while (kept < rows_.size() && rows_[kept].line < named.line)
-            ++kept;
-        const bool same = sameSettings && kept < rows_.size() && rows_[kept].line == named.line &&
-                          formatted_[kept].name == named.name &&
-                          SheetEvaluationCache::identical(formatted_[kept].value, named.value);
+    next.reserve(named.size());
+    nextFormatted.reserve(named.size());
+    for (std::size_t index = 0; index < named.size(); ++index) {
+        const SheetSession::NamedValue& value = named[index];
+        const std::size_t old = takes[index];
+        const bool same = sameSettings && old != none && formatted_[old].name == value.name &&
+                          SheetEvaluationCache::identical(formatted_[old].value, value.value);
         next.push_back(
-            {named.line, same ? rows_[kept].name : QString::fromStdString(named.name),
-             same ? rows_[kept].value : QString::fromStdString(ValueFormatter::format(named.value, true))});
-        nextFormatted.push_back({named.name, named.value});
+            {value.line, same ? rows_[old].name : QString::fromStdString(value.name),
+             same ? rows_[old].value : QString::fromStdString(ValueFormatter::format(value.value, true))});
+        nextFormatted.push_back({value.name, value.value});
     }
-    // Both lists run in line order: rows of lines that are gone leave, rows of new lines come in, the
-    // rest change in place.
-    std::size_t index = 0;
-    for (const Row& row : next) {
-        std::size_t stale = index;
-        while (stale < rows_.size() && rows_[stale].line < row.line)
-            ++stale;
-        if (stale > index) {
-            beginRemoveRows({}, static_cast<int>(index), static_cast<int>(stale) - 1);
-            rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index),
-                        rows_.begin() + static_cast<std::ptrdiff_t>(stale));
+
+    // Rows that no line takes leave and rows of new lines come in, each run at once; the rest change in
+    // place, told in runs too.
+    const std::size_t oldCount = rows_.size();
+    std::size_t at = 0;    // the model's row
+    std::size_t old = 0;   // the row it was before this change
+    std::size_t index = 0; // the named line
+    std::size_t changedFrom = none;
+    const auto tellChanged = [this, &changedFrom, &at] {
+        if (changedFrom == none) return;
+        emit dataChanged(this->index(static_cast<int>(changedFrom)), this->index(static_cast<int>(at) - 1));
+        changedFrom = none;
+    };
+    while (old < oldCount || index < next.size()) {
+        std::size_t taken = index;
+        while (taken < next.size() && takes[taken] == none)
+            ++taken;
+        const std::size_t kept = taken < next.size() ? takes[taken] : oldCount;
+        if (kept > old) {
+            tellChanged();
+            const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(at);
+            beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at + kept - old) - 1);
+            rows_.erase(first, first + static_cast<std::ptrdiff_t>(kept - old));
             endRemoveRows();
+            old = kept;
         }
-        const int at = static_cast<int>(index);
-        if (index < rows_.size() && rows_[index].line == row.line) {
-            if (!(rows_[index] == row)) {
-                rows_[index] = row;
-                emit dataChanged(this->index(at), this->index(at));
-            }
-        } else {
-            beginInsertRows({}, at, at);
-            rows_.insert(rows_.begin() + at, row);
+        if (taken > index) {
+            tellChanged();
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + taken - index) - 1);
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                         std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(index)),
+                         std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(taken)));
             endInsertRows();
+            at += taken - index;
+            index = taken;
         }
+        if (index == next.size()) break;
+        if (rows_[at] == next[index]) {
+            tellChanged();
+        } else {
+            rows_[at] = std::move(next[index]);
+            if (changedFrom == none) changedFrom = at;
+        }
+        ++at;
+        ++old;
         ++index;
     }
-    if (index < rows_.size()) {
-        beginRemoveRows({}, static_cast<int>(index), static_cast<int>(rows_.size()) - 1);
-        rows_.resize(index);
-        endRemoveRows();
-    }
+    tellChanged();
     formatted_ = std::move(nextFormatted);
 }
 

@@ -2,7 +2,8 @@
 
 // The named values of the sheet a window shows, one row per named line in line order, each with its
 // answer as the sidebar shows it. Rows are keyed by line, so a name assigned on two lines gives two
-// rows; they change in place with every evaluation, never by a reset.
+// rows; they change in place with every evaluation, never by a reset, and a row whose line moves (lines
+// added or taken away above it) stays the same row on its new line.
 
 #include "Engine/EngineSettings.h"
 #include "Engine/Value.h"
@@ -65,6 +66,7 @@ private:
     std::vector<Row> rows_;
     std::vector<Formatted> formatted_; // one per row
     std::optional<FormatSettings> formattedIn_;
+    std::int64_t lineCount_ = 0; // of the sheet the rows were taken from
 };
 
 } // namespace vell

@@ -278,9 +278,10 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
 
     for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(sheetModel_),
                                       static_cast<QAbstractItemModel*>(namedValueModel_)}) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::applySettings);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::applySettings);
-        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::applySettings);
+        // Rows coming and going change the lists' heights, nothing else of their look.
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::fitRows);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::fitRows);
+        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::fitRows);
     }
     connect(sheetModel_, &QAbstractItemModel::rowsRemoved, this, &SidebarView::sheetsRemoved);
     connect(sheetModel_, &QAbstractItemModel::modelReset, this, &SidebarView::sheetsRemoved);
@@ -314,16 +315,16 @@ void SidebarView::applySettings() {
         setTextColor(*header, Theme::secondaryInk.resolve(dark));
 
     const bool sheets = settings_.sheetListStyle() != SheetListStyle::tabs;
-    const bool values = settings_.showsNamedValues() && namedValueModel_->rowCount() > 0;
     sheetsHeader_->setVisible(sheets);
     sheetList_->setVisible(sheets);
-    namedValuesHeader_->setVisible(values);
-    namedValueList_->setVisible(values);
-    fitLists();
+    fitRows();
     update();
 }
 
-void SidebarView::fitLists() {
+void SidebarView::fitRows() {
+    const bool values = settings_.showsNamedValues() && namedValueModel_->rowCount() > 0;
+    namedValuesHeader_->setVisible(values);
+    namedValueList_->setVisible(values);
     sheetList_->setFixedHeight(sheetModel_->rowCount() * SheetRowDelegate::rowHeight + 2);
     namedValueList_->setFixedHeight(namedValueModel_->rowCount() * NamedValueDelegate::rowHeight + 2);
 }
