@@ -275,6 +275,10 @@ private:
     bool restyleAll_ = true;
     std::vector<std::pair<int, int>> restyleSpans_;
     bool styling_ = false;
+    // The text's changes since the last results, and the blocks the last one left (first, last): after
+    // one, the lines below it are compared with the lines they were.
+    int editsSinceResults_ = 0;
+    std::optional<std::pair<int, int>> editSinceResults_;
     // The blocks changed since the layout last said what it laid out.
     std::optional<std::pair<int, int>> changedBlocks_;
     SheetTextLayout* textLayout_ = nullptr; // the document's

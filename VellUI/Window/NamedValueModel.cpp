@@ -103,11 +103,23 @@ void NamedValueModel::sync() {
     std::size_t at = 0;    // the model's row
     std::size_t old = 0;   // the row it was before this change
     std::size_t index = 0; // the named line
-    std::size_t changedFrom = none;
-    const auto tellChanged = [this, &changedFrom, &at] {
-        if (changedFrom == none) return;
-        emit dataChanged(this->index(static_cast<int>(changedFrom)), this->index(static_cast<int>(at) - 1));
-        changedFrom = none;
+    // Rows whose text changed, and rows that only moved to another line (their help changes, not what
+    // they show), each told in runs.
+    struct Run {
+        std::size_t from = none;
+        QList<int> roles;
+    };
+    Run shown;
+    Run moved{none, {lineRole, Qt::ToolTipRole}};
+    const auto tell = [this, &at](Run& run) {
+        if (run.from == none) return;
+        emit dataChanged(this->index(static_cast<int>(run.from)), this->index(static_cast<int>(at) - 1),
+                         run.roles);
+        run.from = none;
+    };
+    const auto tellChanged = [&tell, &shown, &moved] {
+        tell(shown);
+        tell(moved);
     };
     while (old < oldCount || index < next.size()) {
         std::size_t taken = index;
@@ -133,12 +145,18 @@ void NamedValueModel::sync() {
             index = taken;
         }
         if (index == next.size()) break;
-        if (rows_[at] == next[index]) {
-            tellChanged();
+        Row& row = rows_[at];
+        const bool sameText = row.name == next[index].name && row.value == next[index].value;
+        if (!sameText) {
+            tell(moved);
+            if (shown.from == none) shown.from = at;
+        } else if (row.line != next[index].line) {
+            tell(shown);
+            if (moved.from == none) moved.from = at;
         } else {
-            rows_[at] = std::move(next[index]);
-            if (changedFrom == none) changedFrom = at;
+            tellChanged();
         }
+        row = std::move(next[index]);
         ++at;
         ++old;
         ++index;

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -101,6 +102,22 @@ protected:
 
 private:
     Appearance& appearance_;
+};
+
+// The named values: a row that moved to another line shows what it showed; its help is read when it
+// is shown, so only rows whose text changed are painted again.
+class NamedValueListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override {
+        const bool unseen = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+            return role == NamedValueModel::lineRole || role == Qt::ToolTipRole;
+        });
+        if (!unseen) QListView::dataChanged(topLeft, bottomRight, roles);
+    }
 };
 
 } // namespace
@@ -217,7 +234,7 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
           this)),
       scrollArea_(new QScrollArea(this)), sheetsHeader_(new QLabel),
       sheetList_(new SheetListView(appearance, this)), namedValuesHeader_(new QLabel),
-      namedValueList_(new QListView), newSheetButton_(new NewSheetRowButton(appearance, this)) {
+      namedValueList_(new NamedValueListView), newSheetButton_(new NewSheetRowButton(appearance, this)) {
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);

@@ -449,12 +449,18 @@ TEST_F(SidebarViewTest, NamedValueRowsStayTheSameRowsWhenTheirLinesMove) {
     const QPersistentModelIndex d = model.index(3);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const Uuid id = *sheets.store->currentSheetID();
 
-    // A line break after the first line moves the rows below it, and taking it back moves them back.
+    // A line break after the first line moves the rows below it, and taking it back moves them back;
+    // what they show stays, only their lines change.
     sheets.store->setText(id, "a = 1\n\nb = 2\n\nc = 3\nd = a + c");
     EXPECT_EQ(window.namedRows()[1], (SidebarWindow::NamedRow{"b", "2", "Line 3 — tap to insert"}));
     EXPECT_EQ(window.namedRows()[3], (SidebarWindow::NamedRow{"d", "4", "Line 6 — tap to insert"}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 3);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), (QList<int>{NamedValueModel::lineRole, Qt::ToolTipRole}));
     sheets.store->setText(id, text);
     EXPECT_EQ(window.namedRows()[3].help, "Line 5 — tap to insert");
     EXPECT_EQ(inserted.count(), 0);
