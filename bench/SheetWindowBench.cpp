@@ -8,11 +8,12 @@
 // `pasteAndUndo/N`: 1,000 generated lines pasted at the end of line 6 (Ctrl+V), then undone (Ctrl+Z);
 // `paste` and `undo` are each one's share of the time, per iteration.
 // `caretBlink`: the caret's blink while nothing is typed, the blink's interval shortened to 40 ms;
-// the time is the thread's CPU time from one blink's paint to the next.
+// the time is the thread's CPU time from one blink to the next, with the paints it brought about.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
 //
-//   SheetWindowBench --profile digit|return|paste [LINES] [KEYS]   KEYS keys (10; a paste and its undo
-//       count as two) on the LINES-line sheet (10,000) inside profiledKeys(), after a warm-up, with the
+//   SheetWindowBench --profile digit|return|paste|blink [LINES] [KEYS]   KEYS keys (10; a paste and its
+//       undo count as two; for `blink`, blinks) on the LINES-line sheet (10,000) inside profiledKeys(),
+//       after a warm-up, with the
 //       evaluations' clock held still so that a profiler's slowness cuts no evaluation short:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetWindowBench --profile return
 
@@ -219,45 +220,73 @@ void pasteAndUndo(benchmark::State& state) {
 }
 BENCHMARK(pasteAndUndo)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
+// Counts the events of one type an object receives.
+class EventCounter : public QObject {
 public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
-    int paints = 0;
+    EventCounter(QObject& object, QEvent::Type type) : type_(type) { object.installEventFilter(this); }
+    int count = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == type_) ++count;
         return false;
     }
+
+private:
+    QEvent::Type type_;
 };
+
+// The caret blinking every 40 ms: its timer starts again with the new time when the view takes the
+// focus again.
+void blinkFast(SheetWindow& window) {
+    QGuiApplication::styleHints()->setCursorFlashTime(80);
+    window.view().clearFocus();
+    window.view().setFocus();
+}
+
+// Qt's text control inside the view, whose timer blinks the caret.
+QObject& textControl(CalcTextView& view) {
+    for (QObject* child : view.children())
+        if (child->inherits("QWidgetTextControl")) return *child;
+    return view;
+}
+
+// Runs the event loop through the next blink and what it brings about.
+void waitForBlink(EventCounter& blinks) {
+    const int before = blinks.count;
+    while (blinks.count == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    SheetWindow::settle();
+}
 
 void caretBlink(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
     SheetWindow window(lines);
     window.caretAtEndOf(5);
-    QGuiApplication::styleHints()->setCursorFlashTime(80);
-    // The blink's timer starts again with the new time when the view takes the focus again.
-    window.view().clearFocus();
-    window.view().setFocus();
-    PaintCounter counter(*window.view().viewport());
-    const auto waitForPaint = [&counter] {
-        const int before = counter.paints;
-        while (counter.paints == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
-    waitForPaint();
+    blinkFast(window);
+    EventCounter blinks(textControl(window.view()), QEvent::Timer);
+    EventCounter paints(*window.view().viewport(), QEvent::Paint);
+    waitForBlink(blinks);
+    const int paintsBefore = paints.count;
     for (auto _ : state) {
         const double start = threadSeconds();
-        waitForPaint();
+        waitForBlink(blinks);
         state.SetIterationTime(threadSeconds() - start);
     }
+    state.counters["paints"] =
+        benchmark::Counter(paints.count - paintsBefore, benchmark::Counter::kAvgIterations);
     QGuiApplication::styleHints()->setCursorFlashTime(1000);
 }
 BENCHMARK(caretBlink)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 // The profile mode's keys: a digit or Return and a BackSpace in turn, or a paste and its undo.
 void typeKeys(SheetWindow& window, std::string_view kind, int keys) {
+    if (kind == "blink") {
+        EventCounter blinks(textControl(window.view()), QEvent::Timer);
+        for (int key = 0; key < keys; ++key)
+            waitForBlink(blinks);
+        return;
+    }
     for (int key = 0; key < keys; ++key) {
         const bool first = key % 2 == 0;
         if (kind == "paste")
@@ -278,8 +307,8 @@ void typeKeys(SheetWindow& window, std::string_view kind, int keys) {
 
 int profile(int argc, char** argv) {
     const std::string_view kind = argc > 2 ? argv[2] : "";
-    if (kind != "digit" && kind != "return" && kind != "paste") {
-        std::cerr << "usage: SheetWindowBench --profile digit|return|paste [LINES] [KEYS]\n";
+    if (kind != "digit" && kind != "return" && kind != "paste" && kind != "blink") {
+        std::cerr << "usage: SheetWindowBench --profile digit|return|paste|blink [LINES] [KEYS]\n";
         return 2;
     }
     const std::size_t lines = argc > 3 ? std::stoul(argv[3]) : 10000;
@@ -290,6 +319,7 @@ int profile(int argc, char** argv) {
     SheetWindow window(lines, [still] { return still; });
     window.caretAtEndOf(5);
     QApplication::clipboard()->setText(pastedLines());
+    if (kind == "blink") blinkFast(window);
     typeKeys(window, kind, 2);
     profiledKeys(window, kind, keys);
     std::cout << window.session->results().size() << " lines\n";

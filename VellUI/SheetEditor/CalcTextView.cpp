@@ -126,8 +126,10 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     // The view repaints what the layout laid out again itself: Qt would take the lines around an edit
     // and the whole width along.
     for (QObject* child : children()) {
-        if (child->inherits("QWidgetTextControl"))
-            disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
+        if (!child->inherits("QWidgetTextControl")) continue;
+        disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
+        textControl_ = child;
+        child->installEventFilter(this);
     }
     connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {

@@ -257,6 +257,8 @@ private:
     void updateBand(double left, double right, double top, double bottom);
     // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
     static QRect caretBox(const QRect& cursor);
+    // Hands the text control its timer event (the caret's blink) without letting it repaint.
+    bool blinkWithoutRepaint(QEvent* event);
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
     QTextBlock firstBlockNear(double y) const;
@@ -286,6 +288,7 @@ private:
     std::pair<int, double> laidOutFor_{-1, -1};
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
+    QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     bool showsPlots_ = true;
     std::optional<std::int64_t> caretLine_;
