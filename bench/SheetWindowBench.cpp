@@ -7,6 +7,9 @@
 // and back, with the named values of the sidebar.
 // `pasteAndUndo/N`: 1,000 generated lines pasted at the end of line 6 (Ctrl+V), then undone (Ctrl+Z);
 // `paste` and `undo` are each one's share of the time, per iteration.
+// `firstEncodingAmongManySheets`: the saver opened over 100,000 sheets of three lines encodes every
+// sheet for the first save half a second after it starts; the time is the longest the event loop waited
+// for one of its tasks in the second after the start (a paint or a key waits as long).
 // `caretBlink`: the caret's blink while nothing is typed, the blink's interval shortened to 40 ms;
 // the time is the thread's CPU time from one blink to the next, with the paints it brought about.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
@@ -19,6 +22,7 @@
 
 #include "Appearance/AppContext.h"
 #include "Appearance/Appearance.h"
+#include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
@@ -45,6 +49,8 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <ctime>
@@ -219,6 +225,43 @@ void pasteAndUndo(benchmark::State& state) {
     state.counters["undo_ms"] = benchmark::Counter(undoing, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(pasteAndUndo)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void firstEncodingAmongManySheets(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Vell/document.json");
+    QDir().mkpath(folder.filePath("Vell"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(bench::manySheets().encode()));
+    }
+    const auto defaults = std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat);
+    AppSettings settings(defaults);
+    KeyLayoutStore keyLayouts(defaults, [] { return Date::now(); });
+    for (auto _ : state) {
+        DocumentSaver::Opened opened = DocumentSaver::open(path);
+        DocumentStore store(std::move(opened.document), keyLayouts);
+        DocumentSaver saver(std::move(opened.file), store, settings);
+        // A tick every millisecond; the longest time between two is what the saver's work held it up.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.nsecsElapsed() - last);
+            last = clock.nsecsElapsed();
+        });
+        tick.start(1);
+        last = clock.nsecsElapsed();
+        while (clock.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        tick.stop();
+        state.SetIterationTime(static_cast<double>(longest) * 1e-9);
+    }
+}
+BENCHMARK(firstEncodingAmongManySheets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // Counts the events of one type an object receives.
 class EventCounter : public QObject {
