@@ -3,7 +3,10 @@
 #include "Window/VellWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 namespace vell {
 
@@ -26,9 +29,32 @@ void DesktopIdentity::setApplicationName() {
     QCoreApplication::setApplicationName(fromView(applicationName));
 }
 
-void DesktopIdentity::apply() {
+void DesktopIdentity::setDesktopFileName() {
     QGuiApplication::setDesktopFileName(fromView(VellWindow::applicationID));
+}
+
+void DesktopIdentity::apply() {
+    setDesktopFileName();
     QApplication::setWindowIcon(icon());
+}
+
+void DesktopIdentity::applyAfterFirstPaint(QWidget& window) {
+    // Watches the window's paints until the first, then goes; the icon follows once that paint is drawn.
+    class FirstPaint : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                watched->removeEventFilter(this);
+                QTimer::singleShot(0, qApp, &DesktopIdentity::apply);
+                deleteLater();
+            }
+            return false;
+        }
+    };
+    window.installEventFilter(new FirstPaint(&window));
 }
 
 } // namespace vell
