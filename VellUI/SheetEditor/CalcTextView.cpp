@@ -232,10 +232,11 @@ void CalcTextView::setResults(Results results) {
             was = at - shift;
         else if (aligned && at >= edit->first)
             was = -1;
-        const bool kept =
-            was >= 0 && was < static_cast<std::ptrdiff_t>(before.size()) &&
-            before[static_cast<std::size_t>(was)].outcome.kind() == after[line].outcome.kind() &&
-            plotKind(before[static_cast<std::size_t>(was)].outcome) == plotKind(after[line].outcome);
+        const LineOutcome& is = after[line].outcome;
+        const bool kept = was >= 0 && was < static_cast<std::ptrdiff_t>(before.size()) &&
+                          before[static_cast<std::size_t>(was)].outcome.kind() == is.kind() &&
+                          (is.kind() != LineOutcome::Case::plot ||
+                           plotKind(before[static_cast<std::size_t>(was)].outcome) == plotKind(is));
         mark(line, !kept);
     }
     mark(after.size(), false);

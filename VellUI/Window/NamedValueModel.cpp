@@ -53,8 +53,29 @@ void NamedValueModel::sync() {
     const FormatSettings settings{EngineSettings::current(), L10n::isEnglish()};
     const bool sameSettings = formattedIn_ == settings;
     formattedIn_ = settings;
-    const std::vector<SheetSession::NamedValue> named = session_.namedValues();
-    const auto lineCount = static_cast<std::int64_t>(session_.results().size());
+    // The named lines with a value, read in place: the results are shared, and kept as those the rows
+    // were made from.
+    struct Named {
+        std::int64_t line;
+        const std::string& name;
+        const Value& value;
+    };
+    const std::shared_ptr<const std::vector<LineResult>> results = session_.sharedResults();
+    std::vector<Named> named;
+    named.reserve(rows_.size());
+    for (std::size_t line = 0; line < results->size(); ++line) {
+        const LineResult& result = (*results)[line];
+        if (const Value* value = result.outcome.as<Value>(); value && result.name)
+            named.push_back({static_cast<std::int64_t>(line), *result.name, *value});
+    }
+    // What a row's text was made from.
+    const auto shownName = [this](std::size_t row) -> const std::string& {
+        return *(*shown_)[static_cast<std::size_t>(rows_[row].line)].name;
+    };
+    const auto shownValue = [this](std::size_t row) -> const Value& {
+        return *(*shown_)[static_cast<std::size_t>(rows_[row].line)].outcome.as<Value>();
+    };
+    const auto lineCount = static_cast<std::int64_t>(results->size());
     const std::int64_t shift = lineCount - lineCount_;
     lineCount_ = lineCount;
 
@@ -65,14 +86,14 @@ void NamedValueModel::sync() {
     std::vector<std::size_t> takes(named.size(), none);
     std::size_t head = 0;
     while (head < rows_.size() && head < named.size() && rows_[head].line == named[head].line &&
-           formatted_[head].name == named[head].name) {
+           shownName(head) == named[head].name) {
         takes[head] = head;
         ++head;
     }
     std::size_t oldEnd = rows_.size();
     std::size_t newEnd = named.size();
     while (oldEnd > head && newEnd > head && rows_[oldEnd - 1].line + shift == named[newEnd - 1].line &&
-           formatted_[oldEnd - 1].name == named[newEnd - 1].name)
+           shownName(oldEnd - 1) == named[newEnd - 1].name)
         takes[--newEnd] = --oldEnd;
     for (std::size_t old = head, index = head; index < newEnd; ++index) {
         while (old < oldEnd && rows_[old].line < named[index].line)
@@ -83,23 +104,21 @@ void NamedValueModel::sync() {
     // A line whose name and value are those of the row it takes keeps its text: formatting every answer
     // again at every key costs more than the rest of this together.
     std::vector<Row> next;
-    std::vector<Formatted> nextFormatted;
     next.reserve(named.size());
-    nextFormatted.reserve(named.size());
     for (std::size_t index = 0; index < named.size(); ++index) {
-        const SheetSession::NamedValue& value = named[index];
+        const Named& value = named[index];
         const std::size_t old = takes[index];
-        const bool same = sameSettings && old != none && formatted_[old].name == value.name &&
-                          SheetEvaluationCache::identical(formatted_[old].value, value.value);
+        const bool same = sameSettings && old != none && shownName(old) == value.name &&
+                          SheetEvaluationCache::identical(shownValue(old), value.value);
         next.push_back(
             {value.line, same ? rows_[old].name : QString::fromStdString(value.name),
              same ? rows_[old].value : QString::fromStdString(ValueFormatter::format(value.value, true))});
-        nextFormatted.push_back({value.name, value.value});
     }
 
     // Rows that no line takes leave and rows of new lines come in, each run at once; the rest change in
     // place, told in runs too.
     const std::size_t oldCount = rows_.size();
+    shown_ = results;
     std::size_t at = 0;    // the model's row
     std::size_t old = 0;   // the row it was before this change
     std::size_t index = 0; // the named line
@@ -162,7 +181,6 @@ void NamedValueModel::sync() {
         ++index;
     }
     tellChanged();
-    formatted_ = std::move(nextFormatted);
 }
 
 } // namespace vell

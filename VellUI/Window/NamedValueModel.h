@@ -7,9 +7,11 @@
 
 #include "Engine/EngineSettings.h"
 #include "Engine/Value.h"
+#include "Sheet/LineResult.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +49,6 @@ private:
 
         friend bool operator==(const Row&, const Row&) = default;
     };
-    // What a row's answer was formatted from, for a row of the same line, name and value to take its
-    // text instead of formatting it again.
-    struct Formatted {
-        std::string name;
-        Value value;
-    };
     // The settings and language answers are formatted in.
     struct FormatSettings {
         EngineSettings engine;
@@ -64,7 +60,9 @@ private:
 
     SheetSession& session_;
     std::vector<Row> rows_;
-    std::vector<Formatted> formatted_; // one per row
+    // The results the rows were made from, for a row of the same name and value to keep its text
+    // instead of formatting it again.
+    std::shared_ptr<const std::vector<LineResult>> shown_ = std::make_shared<const std::vector<LineResult>>();
     std::optional<FormatSettings> formattedIn_;
     std::int64_t lineCount_ = 0; // of the sheet the rows were taken from
 };
