@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -50,6 +51,12 @@ struct ManySheetsStores {
         appearance = std::make_unique<Appearance>(settings);
         app = std::make_unique<const AppContext>(AppContext{settings, *appearance, keyLayouts, switches,
                                                             *store, *saver, *evaluations, *sheetList});
+        // The saver encodes every sheet for the first save half a second after it opens, while the
+        // program is idle: done here, it falls in no benchmark's time.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     ~ManySheetsStores() { saver->applicationWillTerminate(); }
 
