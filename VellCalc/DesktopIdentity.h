@@ -4,6 +4,8 @@
 // them by it), the window class the entry names, and the icon they show.
 
 #include <QIcon>
+
+class QWidget;
 #include <string_view>
 
 namespace vell {
@@ -17,8 +19,13 @@ struct DesktopIdentity {
     static QIcon icon();
     // The application's name; before the application object exists.
     static void setApplicationName();
+    // The desktop entry's name; once the application object exists.
+    static void setDesktopFileName();
     // The desktop entry's name and the icon of every window; once the application object exists.
     static void apply();
+    // apply() once the window has painted for the first time: handing the icon at every size to the
+    // window system takes longer than the rest of the window's making.
+    static void applyAfterFirstPaint(QWidget& window);
 };
 
 } // namespace vell

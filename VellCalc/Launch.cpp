@@ -122,7 +122,7 @@ Claim claimDocument(SingleInstance& instance, const std::optional<QString>& stor
 int runVell(int argc, char** argv) {
     DesktopIdentity::setApplicationName();
     const auto application = makeApplication(argc, argv);
-    DesktopIdentity::apply();
+    DesktopIdentity::setDesktopFileName();
     QApplication::setStyle(new ApplicationStyle);
     QApplication::setQuitOnLastWindowClosed(true);
     // Read by the event loop, so a signal that comes before it runs ends the run as soon as it starts; a
@@ -149,6 +149,7 @@ int runVell(int argc, char** argv) {
     running = &vell;
     QObject::connect(&instance, &SingleInstance::windowRequested, &vell, [&vell] { vell.openWindow(); });
     MainWindow* first = vell.openWindow();
+    DesktopIdentity::applyAfterFirstPaint(*first);
     StartupProbe::watch(*first);
     const int status = QApplication::exec();
     running = nullptr;

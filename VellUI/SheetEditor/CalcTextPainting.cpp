@@ -83,6 +83,18 @@ void CalcTextView::paintEvent(QPaintEvent* event) {
     }
 }
 
+bool CalcTextView::blinkWithoutRepaint(QEvent* event) {
+    // The text control's timers are the caret's blink, which asks for the caret's box to be painted
+    // again, and the time a triple click may take. The view paints a steady caret of its own, so a blink
+    // changes nothing on screen: it paints nothing, where it went through the whole paint of the view.
+    QWidget* port = viewport();
+    const bool quiet = port->testAttribute(Qt::WA_UpdatesDisabled);
+    port->setAttribute(Qt::WA_UpdatesDisabled, true);
+    textControl_->event(event);
+    port->setAttribute(Qt::WA_UpdatesDisabled, quiet);
+    return true;
+}
+
 std::optional<CalcTextView::Answer> CalcTextView::answerFor(std::int64_t line) const {
     if (line < 0 || line >= static_cast<std::int64_t>(results_->size())) return std::nullopt;
     const bool dark = appearance_.isDark();

@@ -37,6 +37,7 @@ void CalcTextView::updateCursorShape(QPointF point) {
 }
 
 bool CalcTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == textControl_ && event->type() == QEvent::Timer) return blinkWithoutRepaint(event);
     if (watched != viewport() || event->type() != QEvent::ToolTip)
         return QTextEdit::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);

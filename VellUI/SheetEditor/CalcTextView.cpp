@@ -126,13 +126,17 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
             // A new text: the place kept in the former one means nothing in it.
             heldAnchor_.reset();
             plotsAnchor_.reset();
+            ++editsSinceResults_;
+            editSinceResults_ = std::pair(first, last);
         }
     });
     // The view repaints what the layout laid out again itself: Qt would take the lines around an edit
     // and the whole width along.
     for (QObject* child : children()) {
-        if (child->inherits("QWidgetTextControl"))
-            disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
+        if (!child->inherits("QWidgetTextControl")) continue;
+        disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
+        textControl_ = child;
+        child->installEventFilter(this);
     }
     connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
@@ -238,29 +242,46 @@ void CalcTextView::setResults(Results results) {
     };
     const auto [firstInSight, lastInSight] = linesInSight();
     const std::size_t common = std::min(before.size(), after.size());
+    // A line turned note or not, or whose plot room changes, is styled again. After one edit, a line
+    // below it is compared with the line it was, so that Return does not restyle every line below.
+    const int edits = std::exchange(editsSinceResults_, 0);
+    const std::optional<std::pair<int, int>> edit = std::exchange(editSinceResults_, std::nullopt);
+    const auto shift = static_cast<std::ptrdiff_t>(after.size()) - static_cast<std::ptrdiff_t>(before.size());
+    const bool aligned = edits == 1 && edit && edit->first >= 0 && edit->second >= edit->first;
     int spanStart = -1;
-    const auto closeSpan = [&](std::size_t line) {
-        if (spanStart >= 0) restyleSpans_.emplace_back(spanStart, static_cast<int>(line) - 1);
-        spanStart = -1;
-    };
-    for (std::size_t line = 0; line < common; ++line) {
-        const LineOutcome& was = before[line].outcome;
-        const LineOutcome& is = after[line].outcome;
-        // A line turned note or not, or whose plot room changes, is styled again.
-        const bool restyled = was.kind() != is.kind() || plotKind(was) != plotKind(is);
+    const auto mark = [&](std::size_t line, bool restyled) {
         if (restyled && spanStart < 0) spanStart = static_cast<int>(line);
-        if (!restyled) closeSpan(line);
+        if (!restyled && spanStart >= 0) {
+            restyleSpans_.emplace_back(spanStart, static_cast<int>(line) - 1);
+            spanStart = -1;
+        }
+    };
+    for (std::size_t line = 0; line < after.size(); ++line) {
+        const auto at = static_cast<std::ptrdiff_t>(line);
+        std::ptrdiff_t was = at;
+        if (aligned && at > edit->second)
+            was = at - shift;
+        else if (aligned && at >= edit->first)
+            was = -1;
+        const LineOutcome& is = after[line].outcome;
+        const bool kept = was >= 0 && was < static_cast<std::ptrdiff_t>(before.size()) &&
+                          before[static_cast<std::size_t>(was)].outcome.kind() == is.kind() &&
+                          (is.kind() != LineOutcome::Case::plot ||
+                           plotKind(before[static_cast<std::size_t>(was)].outcome) == plotKind(is));
+        mark(line, !kept);
+    }
+    mark(after.size(), false);
+    const auto inSight = static_cast<std::size_t>(std::max<std::int64_t>(firstInSight, 0));
+    for (std::size_t line = inSight; line < common && static_cast<std::int64_t>(line) <= lastInSight;
+         ++line) {
         const auto at = static_cast<std::int64_t>(line);
-        if (at < firstInSight || at > lastInSight || was == is) continue;
+        if (before[line] == after[line]) continue;
         // The answer, right of the divider; the text is the layout's to repaint.
         const QRectF row = lineRect(at);
         updateBand(dividerX() + 1, viewport()->width(), row.top(), row.bottom());
         if (const auto plot = plotRect(at)) updateRows(plot->top(), plot->bottom());
     }
-    closeSpan(common);
     if (after.size() != before.size()) {
-        restyleSpans_.emplace_back(static_cast<int>(common),
-                                   static_cast<int>(std::max(before.size(), after.size())));
         const QRectF row = lineRect(static_cast<std::int64_t>(common));
         if (!row.isNull()) updateRows(row.top(), toDocument(QPointF(0, viewport()->height())).y());
     }

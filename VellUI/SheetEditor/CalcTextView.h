@@ -281,6 +281,8 @@ private:
     ViewAnchor anchorIn(double viewportHeight) const;
     void scrollToAnchor();
     void relayout(std::optional<ViewAnchor> kept);
+    // Hands the text control its timer event (the caret's blink) without letting it repaint.
+    bool blinkWithoutRepaint(QEvent* event);
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
     QTextBlock firstBlockNear(double y) const;
@@ -299,6 +301,10 @@ private:
     bool restyleAll_ = true;
     std::vector<std::pair<int, int>> restyleSpans_;
     bool styling_ = false;
+    // The text's changes since the last results, and the blocks the last one left (first, last): after
+    // one, the lines below it are compared with the lines they were.
+    int editsSinceResults_ = 0;
+    std::optional<std::pair<int, int>> editSinceResults_;
     // The blocks changed since the layout last said what it laid out.
     std::optional<std::pair<int, int>> changedBlocks_;
     SheetTextLayout* textLayout_ = nullptr; // the document's
@@ -311,6 +317,7 @@ private:
     std::optional<ViewAnchor> plotsAnchor_;
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
+    QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     bool showsPlots_ = true;
     std::optional<std::int64_t> caretLine_;

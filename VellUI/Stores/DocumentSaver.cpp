@@ -188,7 +188,7 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     startCloudSync();
     findRescueCopies();
     // Every sheet is encoded once, soon after the windows are up, rather than at the first key.
-    QTimer::singleShot(std::chrono::milliseconds(500), this, [this] { stageForWriting(); });
+    QTimer::singleShot(std::chrono::milliseconds(500), this, &DocumentSaver::encodeAhead);
 }
 
 DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& store, AppSettings& settings,
@@ -425,6 +425,37 @@ void DocumentSaver::encodeEverySheet() {
     }
     orderStale_ = false;
     frame_.reset();
+}
+
+void DocumentSaver::encodeAhead() {
+    // A change meanwhile had every sheet encoded at once, to be staged.
+    if (!writer_ || !orderStale_) {
+        aheadOrder_.clear();
+        aheadPieces_.clear();
+        return;
+    }
+    if (aheadOrder_.empty() || aheadVersion_ != documentVersion_) {
+        aheadOrder_.clear();
+        aheadPieces_.clear();
+        aheadVersion_ = documentVersion_;
+    }
+    // A slice takes a millisecond or two: a window's paints and keys go between them.
+    constexpr std::size_t slice = 4096;
+    const std::vector<Sheet>& sheets = store_.sheets();
+    const std::size_t end = std::min(sheets.size(), aheadOrder_.size() + slice);
+    for (std::size_t index = aheadOrder_.size(); index < end; ++index) {
+        aheadOrder_.push_back(sheets[index].id);
+        aheadPieces_.pushBack(DocumentPieces::encodeSheet(sheets[index]));
+    }
+    if (end < sheets.size()) {
+        QTimer::singleShot(0, this, &DocumentSaver::encodeAhead);
+        return;
+    }
+    order_ = std::exchange(aheadOrder_, {});
+    pieces_ = std::exchange(aheadPieces_, {});
+    orderStale_ = false;
+    frame_.reset();
+    stageForWriting();
 }
 
 std::string DocumentSaver::encodedDocument() {

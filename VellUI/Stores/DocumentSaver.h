@@ -170,6 +170,8 @@ private:
     void stageForWriting();
     // Every sheet's encoding again, in the store's order, taking over those whose sheet did not change.
     void encodeEverySheet();
+    // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
+    void encodeAhead();
     // The encoding of the document as it stands.
     std::string encodedDocument();
     void requestWrite();
@@ -215,6 +217,10 @@ private:
     std::unordered_set<Uuid> changedSheets_;
     // The whole list must be encoded again (a document from elsewhere, several sheets moved at once).
     bool orderStale_ = true;
+    // The first encoding, as far as encodeAhead() came with the document of that version.
+    std::vector<Uuid> aheadOrder_;
+    SheetPieceList aheadPieces_;
+    std::uint64_t aheadVersion_ = 0;
     // While this saver has the store adopt a document, which it writes itself.
     bool adopting_ = false;
     // The part of the encoding around the sheets, made again when what it holds may have changed.

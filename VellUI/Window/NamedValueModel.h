@@ -2,13 +2,16 @@
 
 // The named values of the sheet a window shows, one row per named line in line order, each with its
 // answer as the sidebar shows it. Rows are keyed by line, so a name assigned on two lines gives two
-// rows; they change in place with every evaluation, never by a reset.
+// rows; they change in place with every evaluation, never by a reset, and a row whose line moves (lines
+// added or taken away above it) stays the same row on its new line.
 
 #include "Engine/EngineSettings.h"
 #include "Engine/Value.h"
+#include "Sheet/LineResult.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,12 +49,6 @@ private:
 
         friend bool operator==(const Row&, const Row&) = default;
     };
-    // What a row's answer was formatted from, for a row of the same line, name and value to take its
-    // text instead of formatting it again.
-    struct Formatted {
-        std::string name;
-        Value value;
-    };
     // The settings and language answers are formatted in.
     struct FormatSettings {
         EngineSettings engine;
@@ -63,8 +60,11 @@ private:
 
     SheetSession& session_;
     std::vector<Row> rows_;
-    std::vector<Formatted> formatted_; // one per row
+    // The results the rows were made from, for a row of the same name and value to keep its text
+    // instead of formatting it again.
+    std::shared_ptr<const std::vector<LineResult>> shown_ = std::make_shared<const std::vector<LineResult>>();
     std::optional<FormatSettings> formattedIn_;
+    std::int64_t lineCount_ = 0; // of the sheet the rows were taken from
 };
 
 } // namespace vell

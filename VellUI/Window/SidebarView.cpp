@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -101,6 +102,22 @@ protected:
 
 private:
     Appearance& appearance_;
+};
+
+// The named values: a row that moved to another line shows what it showed; its help is read when it
+// is shown, so only rows whose text changed are painted again.
+class NamedValueListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override {
+        const bool unseen = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
+            return role == NamedValueModel::lineRole || role == Qt::ToolTipRole;
+        });
+        if (!unseen) QListView::dataChanged(topLeft, bottomRight, roles);
+    }
 };
 
 } // namespace
@@ -217,7 +234,7 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
           this)),
       scrollArea_(new QScrollArea(this)), sheetsHeader_(new QLabel),
       sheetList_(new SheetListView(appearance, this)), namedValuesHeader_(new QLabel),
-      namedValueList_(new QListView), newSheetButton_(new NewSheetRowButton(appearance, this)) {
+      namedValueList_(new NamedValueListView), newSheetButton_(new NewSheetRowButton(appearance, this)) {
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -278,9 +295,10 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
 
     for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(sheetModel_),
                                       static_cast<QAbstractItemModel*>(namedValueModel_)}) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::applySettings);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::applySettings);
-        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::applySettings);
+        // Rows coming and going change the lists' heights, nothing else of their look.
+        connect(model, &QAbstractItemModel::rowsInserted, this, &SidebarView::fitRows);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::fitRows);
+        connect(model, &QAbstractItemModel::modelReset, this, &SidebarView::fitRows);
     }
     connect(sheetModel_, &QAbstractItemModel::rowsRemoved, this, &SidebarView::sheetsRemoved);
     connect(sheetModel_, &QAbstractItemModel::modelReset, this, &SidebarView::sheetsRemoved);
@@ -314,16 +332,16 @@ void SidebarView::applySettings() {
         setTextColor(*header, Theme::secondaryInk.resolve(dark));
 
     const bool sheets = settings_.sheetListStyle() != SheetListStyle::tabs;
-    const bool values = settings_.showsNamedValues() && namedValueModel_->rowCount() > 0;
     sheetsHeader_->setVisible(sheets);
     sheetList_->setVisible(sheets);
-    namedValuesHeader_->setVisible(values);
-    namedValueList_->setVisible(values);
-    fitLists();
+    fitRows();
     update();
 }
 
-void SidebarView::fitLists() {
+void SidebarView::fitRows() {
+    const bool values = settings_.showsNamedValues() && namedValueModel_->rowCount() > 0;
+    namedValuesHeader_->setVisible(values);
+    namedValueList_->setVisible(values);
     sheetList_->setFixedHeight(sheetModel_->rowCount() * SheetRowDelegate::rowHeight + 2);
     namedValueList_->setFixedHeight(namedValueModel_->rowCount() * NamedValueDelegate::rowHeight + 2);
 }

@@ -75,7 +75,8 @@ private:
     class SheetListView;
 
     void applySettings();
-    void fitLists();
+    // The named values shown while there are any, and each list as high as its rows.
+    void fitRows();
     void commitRename(QWidget* editor, const QString& text);
     void editorClosed(QWidget* editor);
     // Sheets went: a rename of one of them is over.

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSessionManager>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <csignal>
 #include <cstddef>
@@ -91,6 +92,19 @@ TEST_F(ApplicationTest, WindowsCarryTheDesktopEntrysNameAndTheIconAtEverySize) {
     ASSERT_EQ(small.size(), QSize(16, 16));
     EXPECT_EQ(small.pixelColor(8, 8).alpha(), 255);
     EXPECT_EQ(small.pixelColor(0, 0).alpha(), 0);
+}
+
+// The start hands the icon to the window system once the first window has painted, not before.
+TEST_F(ApplicationTest, TheFirstWindowTakesTheIconOnceItHasPainted) {
+    QApplication::setWindowIcon(QIcon());
+    QGuiApplication::setDesktopFileName(QString());
+    MainWindow& window = open();
+    DesktopIdentity::applyAfterFirstPaint(window);
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    window.repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&window] { return !window.windowIcon().availableSizes().isEmpty(); }, 2000));
+    EXPECT_TRUE(window.windowIcon().availableSizes().contains(QSize(512, 512)));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("app.vell.Vell"));
 }
 
 TEST(QuitSignals, ASignalReachesTheMainThreadAsACall) {

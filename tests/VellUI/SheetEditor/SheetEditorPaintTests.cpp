@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
@@ -288,6 +289,29 @@ TEST_F(SheetEditorPaint, AKeyRepaintsWhatItChanged) {
         EXPECT_TRUE(painted.region.intersects(rowOf(line))) << "line " << line;
         EXPECT_TRUE(painted.region.intersects(answerOf(line)) || line == 2) << "line " << line;
     }
+}
+
+// The caret is drawn steady by the view: Qt's blink, which asked for the caret's box to be painted
+// again twice a second, paints nothing, and the caret stays.
+TEST_F(SheetEditorPaint, TheCaretsBlinkPaintsNothing) {
+    openSheets({"price = 1200\nprice * 2"});
+    CalcTextView& view = openWindow().view();
+    QStyleHints& hints = *QGuiApplication::styleHints();
+    const int flashTime = hints.cursorFlashTime();
+    hints.setCursorFlashTime(40);
+    view.clearFocus();
+    view.setFocus();
+    setCaret(view, 5);
+    settle();
+    ASSERT_TRUE(view.hasFocus());
+    RepaintedArea painted(view.viewport());
+    QTest::qWait(250);
+    EXPECT_TRUE(painted.region.isEmpty())
+        << painted.region.boundingRect().width() << " × " << painted.region.boundingRect().height();
+    const QRect caret = view.cursorRect();
+    EXPECT_TRUE(anyPixel(grab(view), QRect(caret.left(), caret.top() + 4, 3, caret.height() - 8),
+                         EditorPalette::accent.resolve(false)));
+    hints.setCursorFlashTime(flashTime);
 }
 
 TEST_F(SheetEditorPaint, OnlyANewTextSizeLaysTheSheetOutAgain) {

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -277,6 +279,28 @@ TEST_F(DocumentStoreSaveTest, TheFileHoldsTheWholeEncodingAfterEveryKindOfChange
     check("adopted");
     store->clearAllContent();
     check("erased");
+}
+
+// Every sheet is encoded for the first save a slice at a time while the program is idle; a change in the
+// middle has the rest encoded at once, and the file holds the document as it stands either way.
+TEST_F(DocumentStoreSaveTest, TheFirstEncodingInSlicesLosesNoChangeMadeMeanwhile) {
+    std::vector<std::string> texts(9000);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = "rent = " + std::to_string(i) + "\nrent × 2";
+    writeDocument(sheetsWithTexts(texts));
+    openStore();
+    // Due just after the saver's own start of the encoding.
+    bool typed = false;
+    QTimer::singleShot(500ms, [&] {
+        store->setText(store->sheets()[7000].id, "typed while the sheets were encoded");
+        typed = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed; }, 3000));
+    QTest::qWait(50);
+    store.saver->saveNow();
+    store.saver->finishWrites();
+    EXPECT_EQ(readFile().toStdString(), store->document().encode());
+    EXPECT_EQ(documentOnDisk().sheets[7000].text, "typed while the sheets were encoded");
 }
 
 } // namespace

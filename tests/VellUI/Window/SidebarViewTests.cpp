@@ -7,6 +7,7 @@
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/SheetListTestSupport.h"
+#include "Window/SidebarDelegates.h"
 #include "Window/SidebarView.h"
 #include "Window/WindowTestSupport.h"
 
@@ -438,6 +439,48 @@ TEST_F(SidebarViewTest, NamedValueRowsChangeInPlaceAsTheSheetIsTyped) {
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(window.namedRows().size(), 3u);
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(SidebarViewTest, NamedValueRowsStayTheSameRowsWhenTheirLinesMove) {
+    const std::string text = "a = 1\nb = 2\n\nc = 3\nd = a + c";
+    NamedSheets sheets({"A"}, {text});
+    SidebarWindow window(sheets.app());
+    NamedValueModel& model = window.sidebar().namedValueModel();
+    const QPersistentModelIndex d = model.index(3);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const Uuid id = *sheets.store->currentSheetID();
+
+    // A line break after the first line moves the rows below it, and taking it back moves them back;
+    // what they show stays, only their lines change.
+    sheets.store->setText(id, "a = 1\n\nb = 2\n\nc = 3\nd = a + c");
+    EXPECT_EQ(window.namedRows()[1], (SidebarWindow::NamedRow{"b", "2", "Line 3 — tap to insert"}));
+    EXPECT_EQ(window.namedRows()[3], (SidebarWindow::NamedRow{"d", "4", "Line 6 — tap to insert"}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+    EXPECT_EQ(changed[0][1].toModelIndex().row(), 3);
+    EXPECT_EQ(changed[0][2].value<QList<int>>(), (QList<int>{NamedValueModel::lineRole, Qt::ToolTipRole}));
+    sheets.store->setText(id, text);
+    EXPECT_EQ(window.namedRows()[3].help, "Line 5 — tap to insert");
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+
+    // Named lines pasted at the top come in as one run above the rows that were there, and go as one.
+    sheets.store->setText(id, "x = 7\ny = 8\nz = 9\n" + text);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 2);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_TRUE(d.isValid());
+    EXPECT_EQ(d.row(), 6);
+    EXPECT_EQ(d.data(Qt::ToolTipRole).toString(), "Line 8 — tap to insert");
+    EXPECT_EQ(window.sidebar().namedValueList()->height(), 7 * NamedValueDelegate::rowHeight + 2);
+    sheets.store->setText(id, text);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(d.row(), 3);
+    EXPECT_EQ(window.namedRows().size(), 4u);
+    EXPECT_EQ(window.sidebar().namedValueList()->height(), 4 * NamedValueDelegate::rowHeight + 2);
 }
 
 TEST_F(SidebarViewTest, NamedValuesFollowTheDecimalsShownWhileTheirValuesStay) {
