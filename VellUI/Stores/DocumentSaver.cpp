@@ -285,6 +285,8 @@ void DocumentSaver::listChanged(const SheetListChange& change) {
 
 void DocumentSaver::documentChanged() {
     ++documentVersion_;
+    // What an adoption tells, a sheet at a time, is staged once when it is over.
+    if (adopting_) return;
     stageForWriting();
     scheduleSave();
 }
@@ -711,6 +713,7 @@ void DocumentSaver::adopt(VellDocument document) {
     adopting_ = true;
     store_.adoptDocument(std::move(document));
     adopting_ = false;
+    documentChanged();
 }
 
 } // namespace vell

@@ -455,13 +455,16 @@ void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index, con
 }
 
 void DocumentStore::pruneHistories() {
-    std::erase_if(histories_, [this](const auto& entry) { return !selectedIndex(entry.first); });
-    for (const Sheet& sheet : document_.sheets) {
-        const auto found = histories_.find(sheet.id);
-        if (found != histories_.end() && !found->second.matches(SheetSnapshot{sheet.text, sheet.lockedLines}))
-            histories_.erase(found);
-    }
-    publishUndoState();
+    // Only a sheet whose history goes can undo less than before; a sheet without one never could.
+    std::vector<Uuid> dropped;
+    std::erase_if(histories_, [&](const auto& entry) {
+        const Sheet* held = sheet(entry.first);
+        if (held && entry.second.matches(SheetSnapshot{held->text, held->lockedLines})) return false;
+        dropped.push_back(entry.first);
+        return true;
+    });
+    for (const Uuid& id : dropped)
+        emit undoStateChanged(id);
 }
 
 // --- Clearing and erasing -------------------------------------------------------------------------------
@@ -560,9 +563,9 @@ void DocumentStore::adoptDocument(VellDocument document) {
     if (document_.selectedSheetID != former.selectedSheetID) emit selectionChanged(document_.selectedSheetID);
     for (const Sheet& each : document_.sheets) {
         const auto found = before.find(each.id);
-        if (found == before.end())
-            emit sheetTextChanged(each.id, TextChange::span(0, 0, each.text.size()), nullptr);
-        else if (found->second->text != each.text) {
+        // A sheet new to the document came with the list change, which every listener takes whole.
+        if (found == before.end()) continue;
+        if (found->second->text != each.text) {
             // Its text came from elsewhere: what was typed here is no longer what it holds.
             typedAt_.erase(each.id);
             emit sheetTextChanged(each.id, TextChange::between(found->second->text, each.text), nullptr);

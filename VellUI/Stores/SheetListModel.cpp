@@ -5,6 +5,7 @@
 
 #include <QMimeData>
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace vell {
@@ -24,6 +25,42 @@ std::vector<std::size_t> rowsIn(const QMimeData& data) {
         if (ok && row >= 0) rows.push_back(static_cast<std::size_t>(row));
     }
     return rows;
+}
+
+// The fewest changes that bring the rows in step with the sheets: a removal for each run of rows whose
+// sheets went, an insertion for each run of new sheets, and a move for each row outside the longest
+// series of rows already in the document's order.
+template <class Row>
+std::size_t fewestChanges(const std::vector<Row>& rows, const std::unordered_map<Uuid, std::size_t>& place,
+                          const std::unordered_set<Uuid>& shown, const std::vector<Sheet>& sheets) {
+    std::size_t changes = 0;
+    std::size_t kept = 0;
+    bool gone = false;
+    // The smallest last place of a series of each length, for the longest series (patience sorting).
+    std::vector<std::size_t> ends;
+    for (const Row& row : rows) {
+        const auto found = place.find(row.id);
+        if (found == place.end()) {
+            if (!gone) ++changes;
+            gone = true;
+            continue;
+        }
+        gone = false;
+        ++kept;
+        const auto longer = std::lower_bound(ends.begin(), ends.end(), found->second);
+        if (longer == ends.end())
+            ends.push_back(found->second);
+        else
+            *longer = found->second;
+    }
+    changes += kept - ends.size();
+    bool added = false;
+    for (const Sheet& sheet : sheets) {
+        const bool isNew = !shown.count(sheet.id);
+        if (isNew && !added) ++changes;
+        added = isNew;
+    }
+    return changes;
 }
 
 } // namespace
@@ -164,17 +201,26 @@ void SheetListModel::sync() {
     const bool sameOrder = std::equal(sheets.begin(), sheets.end(), rows_.begin(), rows_.end(),
                                       [](const Sheet& sheet, const Row& row) { return sheet.id == row.id; });
     if (!sameOrder) reorder();
+    // Renamed rows are told at once, as one span from the first to the last of them.
+    std::optional<std::size_t> first;
+    std::size_t last = 0;
     for (std::size_t index = 0; index < sheets.size(); ++index) {
         if (rows_[index].storedName == sheets[index].name) continue;
         rows_[index].storedName = sheets[index].name;
         rows_[index].name = QString::fromStdString(sheets[index].name);
-        const QModelIndex changed = this->index(static_cast<int>(index));
-        emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+        if (!first) first = index;
+        last = index;
     }
+    if (first)
+        emit dataChanged(this->index(static_cast<int>(*first)), this->index(static_cast<int>(last)),
+                         {Qt::DisplayRole, Qt::EditRole});
 }
 
 void SheetListModel::reorder() {
     const std::vector<Sheet>& sheets = store_.sheets();
+    const auto rowOf = [](const Sheet& sheet) {
+        return Row{sheet.id, sheet.name, QString::fromStdString(sheet.name)};
+    };
     // One sheet added or deleted, as the user does it: the rows before and after it stay.
     const std::size_t shorter = std::min(sheets.size(), rows_.size());
     std::size_t before = 0;
@@ -187,9 +233,8 @@ void SheetListModel::reorder() {
     if (before + after == shorter && std::max(sheets.size(), rows_.size()) == shorter + 1) {
         const int at = static_cast<int>(before);
         if (sheets.size() > rows_.size()) {
-            const Sheet& sheet = sheets[before];
             beginInsertRows({}, at, at);
-            rows_.insert(rows_.begin() + at, Row{sheet.id, sheet.name, QString::fromStdString(sheet.name)});
+            rows_.insert(rows_.begin() + at, rowOf(sheets[before]));
             endInsertRows();
         } else {
             beginRemoveRows({}, at, at);
@@ -198,19 +243,77 @@ void SheetListModel::reorder() {
         }
         return;
     }
-    std::unordered_set<Uuid> present;
-    present.reserve(sheets.size());
-    for (const Sheet& sheet : sheets)
-        present.insert(sheet.id);
-    for (int index = static_cast<int>(rows_.size()) - 1; index >= 0; --index) {
-        if (present.count(rows_[static_cast<std::size_t>(index)].id)) continue;
-        beginRemoveRows({}, index, index);
-        rows_.erase(rows_.begin() + index);
+
+    // Every change told makes each view walk all its rows again: past a number of them that depends on
+    // the size of the list (many scattered sheets moved at once), one reset costs the views less.
+    const std::size_t allowed =
+        std::max(minimumChangeCount,
+                 changeWorkBudget / std::max<std::size_t>(1, std::max(sheets.size(), rows_.size())));
+    std::size_t told = 0;
+    const auto mayTell = [&] { return ++told <= allowed; };
+    const auto resetRows = [&] {
+        beginResetModel();
+        rows_.clear();
+        rows_.reserve(sheets.size());
+        for (const Sheet& sheet : sheets)
+            rows_.push_back(rowOf(sheet));
+        endResetModel();
+    };
+
+    std::unordered_map<Uuid, std::size_t> place;
+    place.reserve(sheets.size());
+    for (std::size_t index = 0; index < sheets.size(); ++index)
+        place.emplace(sheets[index].id, index);
+    // A document that repeats an id has no row order to follow.
+    if (place.size() != sheets.size()) return resetRows();
+    const auto present = [&](const Row& row) { return place.count(row.id) > 0; };
+    std::unordered_set<Uuid> shown;
+    shown.reserve(rows_.size());
+    for (const Row& row : rows_)
+        shown.insert(row.id);
+    if (fewestChanges(rows_, place, shown, sheets) > allowed) return resetRows();
+
+    // The rows of sheets that went, a run of neighbours at a time, from the end.
+    for (std::size_t end = rows_.size(); end > 0;) {
+        if (present(rows_[end - 1])) {
+            --end;
+            continue;
+        }
+        std::size_t begin = end - 1;
+        while (begin > 0 && !present(rows_[begin - 1]))
+            --begin;
+        if (!mayTell()) return resetRows();
+        beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end) - 1);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(begin),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(end));
         endRemoveRows();
+        end = begin;
     }
-    for (std::size_t index = 0; index < sheets.size(); ++index) {
+
+    // The rows before `index` follow the document.
+    for (std::size_t index = 0; index < sheets.size();) {
         const Sheet& sheet = sheets[index];
-        if (index < rows_.size() && rows_[index].id == sheet.id) continue;
+        if (index < rows_.size() && rows_[index].id == sheet.id) {
+            ++index;
+            continue;
+        }
+        if (!mayTell()) return resetRows();
+        // New sheets side by side come as one run of rows.
+        if (!shown.count(sheet.id)) {
+            std::size_t end = index + 1;
+            while (end < sheets.size() && !shown.count(sheets[end].id))
+                ++end;
+            std::vector<Row> added;
+            added.reserve(end - index);
+            for (std::size_t at = index; at < end; ++at)
+                added.push_back(rowOf(sheets[at]));
+            beginInsertRows({}, static_cast<int>(index), static_cast<int>(end) - 1);
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(index),
+                         std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+            endInsertRows();
+            index = end;
+            continue;
+        }
         // A row in the way whose sheet comes next moved on by itself: one move, not one for every row
         // it passed.
         if (index + 1 < rows_.size() && rows_[index + 1].id == sheet.id) {
@@ -224,29 +327,18 @@ void SheetListModel::reorder() {
                 std::rotate(rows_.begin() + from, rows_.begin() + from + 1,
                             rows_.begin() + static_cast<std::ptrdiff_t>(to) + 1);
                 endMoveRows();
+                ++index;
                 continue;
             }
         }
-        const auto found =
-            std::find_if(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(index, rows_.size())),
-                         rows_.end(), [&](const Row& row) { return row.id == sheet.id; });
+        const auto found = std::find_if(rows_.begin() + static_cast<std::ptrdiff_t>(index), rows_.end(),
+                                        [&](const Row& row) { return row.id == sheet.id; });
+        const int from = static_cast<int>(found - rows_.begin());
         const int to = static_cast<int>(index);
-        if (found != rows_.end()) {
-            const int from = static_cast<int>(found - rows_.begin());
-            beginMoveRows({}, from, from, {}, to);
-            std::rotate(rows_.begin() + to, found, found + 1);
-            endMoveRows();
-        } else {
-            beginInsertRows({}, to, to);
-            rows_.insert(rows_.begin() + to, Row{sheet.id, sheet.name, QString::fromStdString(sheet.name)});
-            endInsertRows();
-        }
-    }
-    // Left over only when the document repeats an id.
-    if (rows_.size() > sheets.size()) {
-        beginRemoveRows({}, static_cast<int>(sheets.size()), static_cast<int>(rows_.size()) - 1);
-        rows_.resize(sheets.size());
-        endRemoveRows();
+        beginMoveRows({}, from, from, {}, to);
+        std::rotate(rows_.begin() + to, found, found + 1);
+        endMoveRows();
+        ++index;
     }
 }
 

@@ -2,8 +2,10 @@
 
 // The document's sheets as rows of a list, in document order: the one list the tab bars, the sidebars
 // and the windows' menus show. Rows follow the store's list changes in place (moved, inserted, removed,
-// renamed) and are never reset, so an open rename field lives through every change made elsewhere; a
-// change of a sheet's text does nothing here. A drop of dragged rows reorders the document itself.
+// renamed), so an open rename field lives through every change made elsewhere; sheets that came or went
+// side by side are told as one run of rows, however many. Only a document from elsewhere that moved
+// very many sheets about at once resets the rows. A change of a sheet's text does nothing here. A drop
+// of dragged rows reorders the document itself.
 
 #ifndef Q_MOC_RUN
 // moc cannot read the standard headers these pull in; it needs nothing from them.
@@ -11,6 +13,7 @@
 #endif
 
 #include <QAbstractListModel>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,9 +66,14 @@ private:
         QString name;
     };
 
+    // A list change told makes every view walk its rows: a reorder tells at least this many changes, and
+    // at most as many as keep their rows walked within the budget, before it resets the rows instead.
+    static constexpr std::size_t minimumChangeCount = 16;
+    static constexpr std::size_t changeWorkBudget = 1'000'000;
+
     void apply(const SheetListChange& change);
     void sync();
-    // Moves, inserts and removes rows until they follow the document's order.
+    // Removes, moves and inserts rows until they follow the document's order.
     void reorder();
 
     DocumentStore& store_;

@@ -313,7 +313,11 @@ void SheetTabBar::sheetIDChanged() {
 }
 
 void SheetTabBar::updateSelection() {
-    selectedIndex_ = session_.sheetID() ? indexOf(*session_.sheetID()) : std::nullopt;
+    const std::optional<Uuid> shown = session_.sheetID();
+    // Most changes leave the window's sheet where it was: it is looked for only when it is not there.
+    const bool stayed =
+        shown && selectedIndex_ && *selectedIndex_ < places_.size() && places_[*selectedIndex_].id == *shown;
+    if (!stayed) selectedIndex_ = shown ? indexOf(*shown) : std::nullopt;
     if (selectedIndex_)
         selectedWidth_ = SheetTabButton::widthFor(QFontMetricsF(SheetTabButton::labelFont(true)),
                                                   QString::fromStdString(places_[*selectedIndex_].name));

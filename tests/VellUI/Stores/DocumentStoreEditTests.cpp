@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace vell {
 namespace {
@@ -423,6 +424,43 @@ TEST_F(DocumentStoreEditTest, PruningDropsOnlyTheHistoriesThatNoLongerDescribeTh
     EXPECT_TRUE(store->canUndo(*store->currentSheetID()));
     store->undo(*store->currentSheetID());
     EXPECT_EQ(sheetA(*store).text, "1");
+}
+
+// The sheets that a document from elsewhere changed in place are told one by one; those new to the
+// document come with the list's change alone, however many there are, and are evaluated and saved all the
+// same. Only a sheet whose undo history went can undo less than before.
+TEST_F(DocumentStoreEditTest, AnAdoptedDocumentTellsTheSheetsChangedInPlaceAndTheNewOnesWithTheList) {
+    auto store = openWith("1", {0});
+    store->setText(sheetId(2), "2 + 2");
+    VellDocument adopted = store->document();
+    adopted.sheets[0].lockedLines.clear();
+    adopted.sheets[1].text = "22";
+    for (std::uint32_t number = 100; number < 1100; ++number)
+        adopted.sheets.push_back(Sheet{testsupport::numberedId(number),
+                                       "New " + std::to_string(number),
+                                       std::to_string(number) + " * 2",
+                                       clock(),
+                                       {}});
+    QSignalSpy texts(store.get(), &DocumentStore::sheetTextChanged);
+    QSignalSpy locks(store.get(), &DocumentStore::sheetLocksChanged);
+    QSignalSpy lists(store.get(), &DocumentStore::sheetListChanged);
+    QSignalSpy undoStates(store.get(), &DocumentStore::undoStateChanged);
+    store->adoptDocument(adopted);
+
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts[0][0].value<Uuid>(), sheetId(2));
+    ASSERT_EQ(locks.count(), 1);
+    EXPECT_EQ(locks[0][0].value<Uuid>(), sheetId(1));
+    EXPECT_EQ(lists.count(), 1);
+    std::set<Uuid> toldUndoStates;
+    for (const QList<QVariant>& told : undoStates)
+        toldUndoStates.insert(told[0].value<Uuid>());
+    EXPECT_EQ(undoStates.count(), 2);
+    EXPECT_EQ(toldUndoStates, (std::set<Uuid>{sheetId(1), sheetId(2)})) << "the histories that went";
+    EXPECT_FALSE(store->canUndo(sheetId(2)));
+    EXPECT_EQ(results(testsupport::numberedId(1099)).front().outcome.debugDescription(), "value 2198");
+    store.saver->finishWrites();
+    EXPECT_EQ(documentOnDisk(), store->document());
 }
 
 TEST_F(DocumentStoreEditTest, AnAdoptedDocumentWithoutSheetsFallsBackToTheStarterDocument) {
