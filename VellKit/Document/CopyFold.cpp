@@ -34,19 +34,31 @@ std::vector<ConflictingCopy> newCopies(const std::vector<ConflictingCopy>& made,
 
 CopyFold foldCopies(const VellDocument& local, bool usingStarter, const std::vector<VellDocument>& remote,
                     const std::vector<const VellDocument*>& bases, Date now) {
+    std::vector<const VellDocument*> copies;
+    copies.reserve(remote.size());
+    for (const VellDocument& copy : remote)
+        copies.push_back(&copy);
+    return foldCopies(local, usingStarter, copies, bases, now);
+}
+
+CopyFold foldCopies(const VellDocument& local, bool usingStarter,
+                    const std::vector<const VellDocument*>& remote,
+                    const std::vector<const VellDocument*>& bases, Date now) {
     CopyFold result;
     if (remote.empty()) return result;
     std::vector<ConflictingCopy> made;
     if (usingStarter) {
         // The starter document on screen was never touched: the copies replace it.
-        VellDocument folded = remote.front();
+        std::optional<VellDocument> combined;
         for (std::size_t i = 1; i < remote.size(); ++i)
-            folded = folded.mergedKeepingConflicts(remote[i], bases, now, &made);
-        if (!folded.sheets.empty()) {
+            combined = (combined ? *combined : *remote.front())
+                           .mergedKeepingConflicts(*remote[i], bases, now, &made);
+        const VellDocument& copies = combined ? *combined : *remote.front();
+        if (!copies.sheets.empty()) {
             // Only the starter sheets go; deletions and layouts the local document holds still count.
             VellDocument localWithoutSheets = local;
             localWithoutSheets.sheets.clear();
-            folded = folded.merged(localWithoutSheets, now);
+            VellDocument folded = copies.merged(localWithoutSheets, now);
             folded.selectedSheetID = folded.sheets.front().id;
             folded.removeDuplicateSheets(now);
             result.conflicts = newCopies(made, local, folded);
@@ -56,9 +68,10 @@ CopyFold foldCopies(const VellDocument& local, bool usingStarter, const std::vec
         }
         made.clear();
     }
-    VellDocument merged = local;
-    for (const VellDocument& copy : remote)
-        merged = merged.mergedKeepingConflicts(copy, bases, now, &made);
+    // Each merge copies the sheets it keeps once; the local document is not copied beforehand.
+    VellDocument merged = local.mergedKeepingConflicts(*remote.front(), bases, now, &made);
+    for (std::size_t i = 1; i < remote.size(); ++i)
+        merged = merged.mergedKeepingConflicts(*remote[i], bases, now, &made);
     merged.removeDuplicateSheets(now);
     if (merged == local) return result;
     result.conflicts = newCopies(made, local, merged);

@@ -25,5 +25,9 @@ struct CopyFold {
 // sheets. An untouched starter document is replaced by the copies when they hold a sheet.
 CopyFold foldCopies(const VellDocument& local, bool usingStarter, const std::vector<VellDocument>& remote,
                     const std::vector<const VellDocument*>& bases, Date now);
+// The same with the copies held elsewhere, which are not copied first.
+CopyFold foldCopies(const VellDocument& local, bool usingStarter,
+                    const std::vector<const VellDocument*>& remote,
+                    const std::vector<const VellDocument*>& bases, Date now);
 
 } // namespace vell

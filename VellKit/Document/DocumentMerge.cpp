@@ -5,6 +5,8 @@
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -67,27 +69,53 @@ bool laterOrder(const VellDocument& candidate, Date candidateDate, const VellDoc
     return idsOf(candidate.sheets) > idsOf(held.sheets);
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    if (text.empty()) return lines;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(unicode::nfc(std::string_view(text).substr(start, end - start)));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
+// The line of `text` that starts at `start`, and where the next one starts (npos after the last).
+std::string_view lineAt(std::string_view text, std::size_t start, std::size_t& next) {
+    const std::size_t end = text.find('\n', start);
+    next = end == std::string_view::npos ? std::string_view::npos : end + 1;
+    return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+// Two lines that read the same: the same bytes, or the same once composed.
+bool sameLine(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (unicode::isAscii(a) && unicode::isAscii(b)) return false;
+    return unicode::nfc(a) == unicode::nfc(b);
 }
 
 // Every line of `part` is also in `whole`, in the same order: nothing of `part` is lost when `whole`
-// stands in its place.
-bool linesWithin(const std::string& part, const std::string& whole) {
-    const std::vector<std::string> partLines = linesOf(part), wholeLines = linesOf(whole);
-    std::size_t next = 0;
-    for (const std::string& line : wholeLines)
-        if (next < partLines.size() && line == partLines[next]) ++next;
-    return next == partLines.size();
+// stands in its place. Lines are taken in order, the first of `whole` that reads as the next of `part`
+// each time; the lines both begin with are passed over at once, since a text that took lines in or at its
+// end starts as the other (both may be very large).
+bool linesWithin(std::string_view part, std::string_view whole) {
+    if (part.empty()) return true;
+    if (whole.empty()) return false;
+    std::size_t common = 0;
+    const std::size_t shorter = std::min(part.size(), whole.size());
+    while (common < shorter && part[common] == whole[common]) {
+        const std::size_t block = std::min<std::size_t>(4096, shorter - common);
+        if (std::memcmp(part.data() + common, whole.data() + common, block) != 0) break;
+        common += block;
+    }
+    while (common < shorter && part[common] == whole[common])
+        ++common;
+    // Back to the start of the line the texts part in (or of the last line, when one ends there).
+    std::size_t start = part.rfind('\n', common == 0 ? 0 : common - 1);
+    start = start == std::string_view::npos || common == 0 ? 0 : start + 1;
+    if (common == part.size() && common == whole.size()) return true;
+    std::size_t nextPart = start;
+    std::size_t nextWhole = start;
+    std::size_t following = 0;
+    std::string_view wanted = lineAt(part, nextPart, following);
+    nextPart = following;
+    while (nextWhole != std::string_view::npos) {
+        const std::string_view line = lineAt(whole, nextWhole, nextWhole);
+        if (!sameLine(line, wanted)) continue;
+        if (nextPart == std::string_view::npos) return true;
+        wanted = lineAt(part, nextPart, following);
+        nextPart = following;
+    }
+    return false;
 }
 
 // Whether a version that lost, with a text other than the winner's, would take something the user typed
@@ -341,33 +369,35 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
     static const std::vector<const Sheet*> noBase;
 
     // One version per id, listed at the first place the id shows up; a later version replaces an earlier
-    // one only when it wins, also between two sheets of one copy that share an id.
-    std::vector<Sheet> versions;
+    // one only when it wins, also between two sheets of one copy that share an id. Held where they are
+    // (the copies, or the conflicting copies made here), and copied once, into the result.
+    std::vector<const Sheet*> versions;
+    std::deque<Sheet> madeCopies;
     std::vector<Uuid> order;
     std::unordered_map<Uuid, std::size_t> versionIndex;
     std::unordered_set<Uuid> placedByOrderSide;
     struct Loser {
-        Sheet version;
+        const Sheet* version;
         Uuid winner;
     };
     std::vector<Loser> losers;
     const auto take = [&](const Sheet& sheet, bool mayConflict) {
         const auto [it, inserted] = versionIndex.emplace(sheet.id, versions.size());
         if (inserted) {
-            versions.push_back(sheet);
+            versions.push_back(&sheet);
             order.push_back(sheet.id);
             return;
         }
-        Sheet& held = versions[it->second];
-        const bool wins = replaces(sheet, held);
-        const Sheet& loser = wins ? held : sheet;
-        const Sheet& winner = wins ? sheet : held;
+        const Sheet*& held = versions[it->second];
+        const bool wins = replaces(sheet, *held);
+        const Sheet& loser = wins ? *held : sheet;
+        const Sheet& winner = wins ? sheet : *held;
         if (mayConflict && rule.keep) {
             const auto base = baseVersions.find(sheet.id);
             if (holdsTextOfItsOwn(loser, winner, base == baseVersions.end() ? noBase : base->second))
-                losers.push_back({loser, sheet.id});
+                losers.push_back({&loser, sheet.id});
         }
-        if (wins) held = sheet;
+        if (wins) held = &sheet;
     };
     for (const Sheet& sheet : orderSide.sheets) {
         take(sheet, true);
@@ -379,7 +409,7 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
     const std::size_t madeBefore = rule.made ? rule.made->size() : 0;
     std::unordered_set<Uuid> madeHere;
     for (const Loser& loser : losers) {
-        Sheet copy = conflictingCopy(loser.version);
+        Sheet& copy = madeCopies.emplace_back(conflictingCopy(*loser.version));
         const Uuid copyID = copy.id;
         // Made once: a copy made here before, or on the other side, is only brought up to date, and keeps
         // the name it was given. A copy that only the second side holds still goes right after its sheet,
@@ -387,11 +417,11 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         const auto held = versionIndex.find(copyID);
         const bool known = held != versionIndex.end();
         if (known)
-            copy.name = versions[held->second].name;
+            copy.name = versions[held->second]->name;
         else
             madeHere.insert(copyID);
         if (rule.made) {
-            const Sheet& winner = versions[versionIndex.at(loser.winner)];
+            const Sheet& winner = *versions[versionIndex.at(loser.winner)];
             rule.made->push_back({loser.winner, winner.name, copyID, copy.name});
         }
         take(copy, false);
@@ -406,7 +436,7 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
                wholeSecond(tombstone->second) >= wholeSecond(sheet.updatedAt);
     };
     for (const Uuid& id : order) {
-        const Sheet& sheet = versions[versionIndex.at(id)];
+        const Sheet& sheet = *versions[versionIndex.at(id)];
         if (!deletedAfter(sheet)) {
             result.sheets.push_back(sheet);
             continue;
@@ -439,7 +469,7 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         if (!id) return false;
         const auto version = versionIndex.find(*id);
         return version != versionIndex.end() &&
-               wholeSecond(versions[version->second].updatedAt) > wholeSecond(entry.second);
+               wholeSecond(versions[version->second]->updatedAt) > wholeSecond(entry.second);
     });
 
     const Date expiry = now.addingSeconds(-VellDocument::tombstoneLifetime);

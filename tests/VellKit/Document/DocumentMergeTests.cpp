@@ -281,6 +281,18 @@ TEST(DocumentMergeKeepingConflicts, ALosingVersionWithTextOfItsOwnIsKeptRightAft
          version("Housing", "1250\n300", at("11:00:00")), true, false},
         {"within one second", version("Rent", "1200\n300\nours", at("11:00:00")),
          version("Rent", "1200\n300\ntheirs", at("11:00:00").addingMicroseconds(5)), true, true},
+        {"all of ours is in theirs between lines of its own, no base",
+         version("Rent", "1200\n300", at("10:00:00")),
+         version("Rent", "new\n1200\nnew\n300\nnew", at("11:00:00")), false, false},
+        {"ours in another order, no base", version("Rent", "300\n1200", at("10:00:00")),
+         version("Rent", "1200\n300\ntheirs", at("11:00:00")), false, true},
+        {"ours ends in an empty line that theirs wrote on, no base",
+         version("Rent", "1200\n300\n", at("10:00:00")), version("Rent", "1200\n300\ntheirs", at("11:00:00")),
+         false, true},
+        {"a line of ours begins one of theirs, no base", version("Rent", "1200\n30", at("10:00:00")),
+         version("Rent", "1200\n300", at("11:00:00")), false, true},
+        {"ours composed otherwise, no base", version("Rent", "cafe\u0301\n300", at("10:00:00")),
+         version("Rent", "caf\u00e9\n300\ntheirs", at("11:00:00")), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
