@@ -41,17 +41,35 @@ namespace {
 using namespace vell;
 using Clock = std::chrono::steady_clock;
 
-// Sheet 1 alone, and sheet 1 beside sheets 2 to count + 1, encoded once for each count.
-VellDocument localDocument() {
-    VellDocument document = bench::manySheets(1);
-    return document;
-}
-
+// Sheet 1 beside sheets 2 to count + 1, encoded once for each count.
 const std::string& encodedWithNewSheets(std::uint32_t count) {
     static std::map<std::uint32_t, std::string> made;
     auto found = made.find(count);
     if (found == made.end()) found = made.emplace(count, bench::manySheets(count + 1).encode()).first;
     return found->second;
+}
+
+// A small sheet beside one of 50 MB, and the same with a line added to the end of the large one a
+// minute later, each encoded once.
+VellDocument hugeSheetBeside(bool edited) {
+    VellDocument document;
+    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
+    document.sheets.push_back(Sheet{bench::numberedSheetID(1), "Small", "1 + 1", date, {}});
+    std::string huge;
+    huge.reserve(50'000'100);
+    while (huge.size() < 50'000'000)
+        huge += "price = 1200 * 3 // a line of a large sheet\n";
+    if (edited) huge += "price * 2\n";
+    document.sheets.push_back(Sheet{
+        bench::numberedSheetID(2), "Huge", std::move(huge), edited ? date.addingSeconds(60) : date, {}});
+    document.selectedSheetID = document.sheets.front().id;
+    return document;
+}
+
+const std::string& encodedHugeSheetBeside(bool edited) {
+    static const std::string local = hugeSheetBeside(false).encode();
+    static const std::string changed = hugeSheetBeside(true).encode();
+    return edited ? changed : local;
 }
 
 void writeFile(const QString& path, const std::string& bytes) {
@@ -63,12 +81,13 @@ void writeFile(const QString& path, const std::string& bytes) {
 
 // One process's stores and a shown window over the local document, in a folder of their own.
 struct Desk {
-    explicit Desk(const std::function<void(Desk&)>& beforeSaver = {})
+    explicit Desk(const std::function<void(Desk&)>& beforeSaver = {},
+                  const std::string& local = encodedWithNewSheets(0))
         : defaults(std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat)),
           settings(defaults), keyLayouts(defaults, [] { return Date::now(); }), switches(defaults) {
         settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
         storagePath = folder.filePath("Vell/document.json");
-        writeFile(storagePath, localDocument().encode());
+        writeFile(storagePath, local);
         if (beforeSaver) beforeSaver(*this);
         DocumentSaver::Opened opened = DocumentSaver::open(storagePath);
         store = std::make_unique<DocumentStore>(std::move(opened.document), keyLayouts);
@@ -154,37 +173,56 @@ void BM_AdoptNewSheets(benchmark::State& state) {
     state.counters["longest_ms"] = longest * 1000;
 }
 
-void BM_MergeNewSheets(benchmark::State& state) {
-    const auto count = static_cast<std::uint32_t>(state.range(0));
+// A copy of `arriving` comes to a desk over `local` from the sync folder or the rescue place; it is in
+// once `holds` says the store holds it and the file holds the store's document.
+void bringIn(benchmark::State& state, bool synced, const std::string& local, const std::string& arriving,
+             const std::function<bool(const DocumentStore&)>& holds) {
     double longest = 0;
     for (auto _ : state) {
-        Desk desk([&](Desk& self) {
-            self.settings.setSyncFolder(self.syncFolder.path());
-            writeFile(QDir(self.syncFolder.path()).filePath("Vell/document.json"),
-                      encodedWithNewSheets(count));
-        });
-        const Busy busy = handleEventsUntil(
-            [&] { return desk.store->sheets().size() == count + 1 && desk.saver->isOnDisk(); });
+        Desk desk(
+            [&](Desk& self) {
+                if (synced) {
+                    self.settings.setSyncFolder(self.syncFolder.path());
+                    writeFile(QDir(self.syncFolder.path()).filePath("Vell/document.json"), arriving);
+                } else {
+                    self.services.rescueRoots = {self.rescueRoot.path()};
+                    RescueCopy(self.storagePath, self.services.rescueRoots).keep(arriving);
+                }
+            },
+            local);
+        const Busy busy = handleEventsUntil([&] { return holds(*desk.store) && desk.saver->isOnDisk(); });
         report(state, busy, longest);
-        if (desk.store->sheets().size() != count + 1) state.SkipWithError("the sheets did not arrive");
+        if (!holds(*desk.store)) state.SkipWithError("the copy was not taken in");
     }
     state.counters["longest_ms"] = longest * 1000;
 }
 
+bool holdsSheets(const DocumentStore& store, std::size_t count) {
+    return store.sheets().size() == count;
+}
+
+bool holdsEditedHugeSheet(const DocumentStore& store) {
+    return store.sheets().size() == 2 && store.sheets().back().text.ends_with("price * 2\n");
+}
+
+void BM_MergeNewSheets(benchmark::State& state) {
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    bringIn(state, true, encodedWithNewSheets(0), encodedWithNewSheets(count),
+            [count](const DocumentStore& store) { return holdsSheets(store, count + 1); });
+}
+
 void BM_TakeBackNewSheets(benchmark::State& state) {
     const auto count = static_cast<std::uint32_t>(state.range(0));
-    double longest = 0;
-    for (auto _ : state) {
-        Desk desk([&](Desk& self) {
-            self.services.rescueRoots = {self.rescueRoot.path()};
-            RescueCopy(self.storagePath, self.services.rescueRoots).keep(encodedWithNewSheets(count));
-        });
-        const Busy busy = handleEventsUntil(
-            [&] { return desk.store->sheets().size() == count + 1 && desk.saver->isOnDisk(); });
-        report(state, busy, longest);
-        if (desk.store->sheets().size() != count + 1) state.SkipWithError("the sheets did not arrive");
-    }
-    state.counters["longest_ms"] = longest * 1000;
+    bringIn(state, false, encodedWithNewSheets(0), encodedWithNewSheets(count),
+            [count](const DocumentStore& store) { return holdsSheets(store, count + 1); });
+}
+
+void BM_MergeHugeSheetEdited(benchmark::State& state) {
+    bringIn(state, true, encodedHugeSheetBeside(false), encodedHugeSheetBeside(true), holdsEditedHugeSheet);
+}
+
+void BM_TakeBackHugeSheetEdited(benchmark::State& state) {
+    bringIn(state, false, encodedHugeSheetBeside(false), encodedHugeSheetBeside(true), holdsEditedHugeSheet);
 }
 
 BENCHMARK(BM_AdoptNewSheets)
@@ -211,6 +249,9 @@ BENCHMARK(BM_TakeBackNewSheets)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+BENCHMARK(BM_MergeHugeSheetEdited)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TakeBackHugeSheetEdited)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -198,6 +198,8 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
 DocumentSaver::~DocumentSaver() {
     // A timer handed in may outlive the saver.
     saveTimer_->cancel();
+    // A merge's result is agreed on with the shared copy, and pushed, once it is written.
+    if (concluding_) writer_->finish();
     // The write asked for last is made before the file goes.
     writer_.reset();
 }
@@ -316,20 +318,12 @@ void DocumentSaver::finishWrites() {
     if (writer_) writer_->finish();
     if (!cloud_) return;
     // The pushes those writes brought about, and the base they leave; a merge read meanwhile lands now
-    // and sends its result too.
+    // and is written and sent too.
     cloud_->finishWrites();
-    while (sync_.landNow())
+    while (sync_.landNow()) {
+        if (writer_) writer_->finish();
         cloud_->finishWrites();
-}
-
-std::shared_ptr<const std::string> DocumentSaver::writeToStorage() {
-    if (!file_) return nullptr;
-    requestWrite();
-    writtenForMerge_.reset();
-    pushAfterWrite_ = false;
-    writer_->finish();
-    pushAfterWrite_ = true;
-    return std::exchange(writtenForMerge_, nullptr);
+    }
 }
 
 void DocumentSaver::requestWrite() {
@@ -373,10 +367,14 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
         if (!onDisk_.failingSince) onDisk_.failingSince = saveTimer_->now();
         updateNotices();
     }
+    // The write a merge waited for: its result goes out with the versions it took in (see landMerge).
+    std::optional<Concluding> concluded;
+    if (concluding_ && generation >= concluding_->generation)
+        concluded = std::exchange(concluding_, std::nullopt);
     if (pushAwaitsWrite_ && generation >= requestedGeneration_) {
         pushAwaitsWrite_ = false;
         // The shared copy may be the one place left for the document: it is pushed all the same.
-        if (!bytes && pushAfterWrite_ && sync_.attached())
+        if (!bytes && !concluded && !concluding_ && sync_.attached())
             pushToCloud(std::make_shared<const std::string>(encodedDocument()));
     }
     if (!bytes) return;
@@ -386,10 +384,9 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
         lastWritten_ = bytes;
         lastWrittenGeneration_ = generation;
     }
-    if (!pushAfterWrite_) {
-        if (generation >= requestedGeneration_) writtenForMerge_ = std::move(bytes);
-        return;
-    }
+    if (concluded) return sync_.conclude(concluded->takenIn, std::move(bytes));
+    // Written before the merge's result: it lacks what the merge brought, and is not pushed.
+    if (concluding_) return;
     if (sync_.attached()) pushToCloud(std::move(bytes));
 }
 
@@ -663,6 +660,9 @@ void DocumentSaver::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched)
 }
 
 void DocumentSaver::landMerge(DocumentSync::Fetched fetched) {
+    // The merge before this one is agreed on first, so that this one folds against it (the rare merge
+    // that comes while the one before it is still being written waits for that write).
+    if (concluding_) writer_->finish();
     keepTypedSheetsInPlace(fetched);
     // Folded into the document as it stands now, with whatever was typed while it was read.
     auto merge = sync_.land(std::move(fetched), store_.document(), store_.usingStarterDocument(), now());
@@ -672,9 +672,16 @@ void DocumentSaver::landMerge(DocumentSync::Fetched fetched) {
         adopt(std::move(*merge->document));
     else if (merge->takenIn.empty())
         return pushToCloud();
-    // The conflict versions' content is on disk before they go, and the merge is in the local file as
-    // soon as it is shown.
-    sync_.conclude(merge->takenIn, writeToStorage());
+    if (!writer_) return;
+    // Written at once, off this thread; the conflict versions go and the result is pushed once the file
+    // holds it (writeFinished). A merge that lands before the write of the one before it reports is
+    // concluded with it by the later write, which holds both.
+    requestWrite();
+    std::vector<SharedCopy::ConflictVersion> takenIn = std::move(merge->takenIn);
+    if (concluding_)
+        takenIn.insert(takenIn.begin(), std::make_move_iterator(concluding_->takenIn.begin()),
+                       std::make_move_iterator(concluding_->takenIn.end()));
+    concluding_ = Concluding{requestedGeneration_, std::move(takenIn)};
 }
 
 void DocumentSaver::pushToCloud() {

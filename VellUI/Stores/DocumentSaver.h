@@ -162,9 +162,6 @@ private:
     void flushPendingSave();
     // Sets the save timer to what the schedule asks for next.
     void setSaveDeadline();
-    // The write of saveNow, waited for, without the push: the bytes the file now holds, none when it could
-    // not be written.
-    std::shared_ptr<const std::string> writeToStorage();
     // Hands the document as it stands to the writer, unless it has it already: only the sheets that
     // changed since are encoded again.
     void stageForWriting();
@@ -258,8 +255,14 @@ private:
     std::optional<TakenIn> takenIn_;
     // A push waits for the write asked for last, and goes out after it.
     bool pushAwaitsWrite_ = false;
-    bool pushAfterWrite_ = true;
-    std::shared_ptr<const std::string> writtenForMerge_;
+    // A merge's result on its way to the file (the write of that generation or a later one): once the
+    // file holds it, the conflict versions it took in go and it is pushed; the writes that report before
+    // it push nothing.
+    struct Concluding {
+        std::uint64_t generation = 0;
+        std::vector<SharedCopy::ConflictVersion> takenIn;
+    };
+    std::optional<Concluding> concluding_;
     // After file_, which it writes.
     std::unique_ptr<DocumentWriter> writer_;
     std::unique_ptr<SaveTimer> ownSaveTimer_;

@@ -85,6 +85,14 @@ std::shared_ptr<const VellDocument> documentFrom(const nlohmann::json& object, c
     return std::make_shared<const VellDocument>(VellDocument::fromJson(*found, &repairs));
 }
 
+DocumentSync::Merge mergeOf(CopyFold folded) {
+    DocumentSync::Merge merge;
+    merge.document = std::move(folded.document);
+    merge.replacesStarter = folded.replacesStarter;
+    merge.conflicts = std::move(folded.conflicts);
+    return merge;
+}
+
 } // namespace
 
 struct DocumentSync::FetchSlot {
@@ -190,6 +198,7 @@ DocumentSync::StoredBase DocumentSync::readBase(const QString& file, const QStri
         if (object.value("sharedCopy", std::string()) != sharedCopy.toStdString()) return stored;
         stored.read = documentFrom(object, "read");
         stored.written = documentFrom(object, "written");
+        if (stored.written) stored.writtenBytes = std::make_shared<const std::string>(stored.written->encode());
     } catch (const std::exception& error) {
         stored = {};
         stored.problem = QStringLiteral("Vell: %1 could not be read: %2").arg(file, error.what());
@@ -209,7 +218,7 @@ void DocumentSync::keepBaseIn(QString file, QString sharedCopy, StoredBase store
     agreed_->sharedCopy = std::move(sharedCopy);
     if (!stored.read && !stored.written) return;
     agreed_->read = {std::move(stored.read), nullptr};
-    agreed_->written = {std::move(stored.written), nullptr};
+    agreed_->written = {std::move(stored.written), std::move(stored.writtenBytes)};
     // What the file holds needs no save.
     agreed_->savedVersion = ++agreed_->version;
 }
@@ -320,18 +329,19 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
         read = agreed_->read;
         written = agreed_->written;
     }
-    std::vector<VellDocument> remote;
+    // Each copy is held once, shared with the base when it becomes part of it, and folded in where it is.
+    std::vector<std::shared_ptr<const VellDocument>> copies;
     if (fetched.data) {
         if (fetched.copy) {
             lastSyncedContent_ = fetched.content;
+            copies.push_back(std::make_shared<const VellDocument>(std::move(*fetched.copy)));
             // What this computer wrote there itself (read again after a restart) is no news of the
             // others.
             if (!written.document ||
                 !sameContent(written.bytes ? *written.bytes : written.document->encode(), *fetched.content)) {
                 const std::lock_guard lock(agreed_->mutex);
-                agreed_->pendingRead = {std::make_shared<const VellDocument>(*fetched.copy), fetched.content};
+                agreed_->pendingRead = {copies.back(), fetched.content};
             }
-            remote.push_back(std::move(*fetched.copy));
         } else {
             lastSyncedContent_.reset();
         }
@@ -339,10 +349,10 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
     }
     std::vector<SharedCopy::ConflictVersion> takenIn;
     for (auto& [version, document] : fetched.versions) {
-        remote.push_back(std::move(document));
+        copies.push_back(std::make_shared<const VellDocument>(std::move(document)));
         takenIn.push_back(std::move(version));
     }
-    if (remote.empty()) return std::nullopt;
+    if (copies.empty()) return std::nullopt;
     // What a merge compares each side with: what was read and what was written here since, unless a
     // conflict version shows that the sync tool found the shared copy changed on two computers at once,
     // so that what was written here last may never have reached the others. A copy written over by
@@ -351,7 +361,10 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
     std::vector<const VellDocument*> bases;
     if (read.document) bases.push_back(read.document.get());
     if (takenIn.empty() && written.document) bases.push_back(written.document.get());
-    Merge result = fold(local, usingStarter, remote, now, bases);
+    std::vector<const VellDocument*> remote;
+    for (const auto& copy : copies)
+        remote.push_back(copy.get());
+    Merge result = mergeOf(foldCopies(local, usingStarter, remote, bases, now));
     logConflicts(result.conflicts);
     result.takenIn = std::move(takenIn);
     // Nothing to write to the local file: the copy read is agreed on at once.
@@ -425,12 +438,7 @@ void DocumentSync::land() {
 DocumentSync::Merge DocumentSync::fold(const VellDocument& local, bool usingStarter,
                                        const std::vector<VellDocument>& remote, Date now,
                                        const std::vector<const VellDocument*>& bases) {
-    CopyFold folded = foldCopies(local, usingStarter, remote, bases, now);
-    Merge result;
-    result.document = std::move(folded.document);
-    result.replacesStarter = folded.replacesStarter;
-    result.conflicts = std::move(folded.conflicts);
-    return result;
+    return mergeOf(foldCopies(local, usingStarter, remote, bases, now));
 }
 
 void DocumentSync::conclude(const std::vector<SharedCopy::ConflictVersion>& takenIn, Bytes written) {

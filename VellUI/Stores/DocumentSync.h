@@ -37,6 +37,8 @@ public:
     struct StoredBase {
         std::shared_ptr<const VellDocument> read;
         std::shared_ptr<const VellDocument> written;
+        // The encoding of `written`, made where the base is read, which every merge compares with.
+        Bytes writtenBytes;
         QString problem;
     };
     // Where the shared copy lives, and the base kept for it, as found off the main thread.

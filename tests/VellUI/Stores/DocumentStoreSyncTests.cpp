@@ -291,8 +291,10 @@ TEST_F(DocumentStoreSyncTest, ASecondComputersFirstStartReplacesItsStarterDocume
     for (const Uuid& id : starterIds)
         EXPECT_EQ(b.sheet(id), nullptr) << "the untouched starter sheets are not merged in";
     EXPECT_EQ(SheetEvaluations(b, second.settings).results(std::nullopt).size(), 1U);
-    ASSERT_TRUE(second.localDocument());
-    EXPECT_EQ(idsOf(second.localDocument()->sheets), idsOf(a.sheets()));
+    EXPECT_TRUE(eventually([&] {
+        const auto written = second.localDocument();
+        return written && idsOf(written->sheets) == idsOf(a.sheets());
+    }));
 }
 
 TEST_F(DocumentStoreSyncTest, AConflictVersionIsMergedAndDeletedButOneThatDoesNotDecodeIsKept) {
@@ -1117,11 +1119,13 @@ TEST_F(DocumentStoreApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothT
             EXPECT_EQ(store.sheets()[1].text, "1200\nfrom the first");
         }
         ASSERT_TRUE(eventually([&] { return same(); }));
-        for (const Computer* computer : {&first, &second}) {
-            ASSERT_TRUE(computer->localDocument());
-            EXPECT_TRUE(hasText(*computer->localDocument(), "1200\nfrom the first"));
-            EXPECT_TRUE(hasText(*computer->localDocument(), "1200\nfrom the second"));
-        }
+        // Written off the UI thread as soon as it is shown.
+        for (const Computer* computer : {&first, &second})
+            EXPECT_TRUE(eventually([&] {
+                const auto written = computer->localDocument();
+                return written && hasText(*written, "1200\nfrom the first") &&
+                       hasText(*written, "1200\nfrom the second");
+            }));
         expectSettled();
         EXPECT_EQ(first.document->sheets().size(), 4u) << "the copy is made once";
     }
