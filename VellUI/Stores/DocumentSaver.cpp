@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 namespace vell {
@@ -521,48 +522,115 @@ void DocumentSaver::updateNotices() {
 
 // --- Copies kept in the rescue place by an earlier run ------------------------------------------------
 
+// The copies an earlier run kept, read and folded into the document as it stood when the search found
+// them, off the UI thread; what the reading had to say is logged when they land.
+struct DocumentSaver::RescueFold {
+    std::shared_ptr<const VellDocument> local;
+    bool usingStarter = false;
+    std::uint64_t version = 0;
+    Date now;
+    std::vector<RescueCopy::Found> found;
+    // Those that read, without their bytes, and what was mended in them or why the others did not read.
+    std::vector<RescueCopy::Found> copies;
+    std::vector<std::pair<QString, DocumentRepairs>> repairs;
+    QStringList unreadable;
+    CopyFold folded;
+
+    void readAndFold() {
+        std::vector<VellDocument> documents;
+        for (RescueCopy::Found& copy : found) {
+            const QString path = QDir(copy.folder()).filePath(QString::fromUtf8(RescueCopy::fileName));
+            try {
+                DocumentRepairs mended;
+                documents.push_back(VellDocument::read(
+                    std::string_view(copy.bytes.constData(), static_cast<std::size_t>(copy.bytes.size())),
+                    mended));
+                if (!mended.empty()) repairs.emplace_back(path, std::move(mended));
+            } catch (const std::exception& error) {
+                unreadable.push_back(QStringLiteral("Vell: %1 could not be read and is left where it is: %2")
+                                         .arg(path, QString::fromUtf8(error.what())));
+                continue;
+            }
+            copy.bytes.clear();
+            copies.push_back(std::move(copy));
+        }
+        found.clear();
+        // Taken in like a sync tool's conflict versions: nothing typed on either side is lost.
+        if (!documents.empty()) folded = foldCopies(*local, usingStarter, documents, {}, now);
+    }
+};
+
 void DocumentSaver::findRescueCopies() {
     if (!rescue_) return;
-    // The roots are shared with everyone: read off the UI thread, and brought back only to a store that
-    // still exists.
-    QThreadPool::globalInstance()->start([rescue = *rescue_, store = QPointer<DocumentSaver>(this)] {
+    // The roots are shared with everyone: looked at off the UI thread, and brought back only to a saver
+    // that still exists.
+    QThreadPool::globalInstance()->start([rescue = *rescue_, saver = QPointer<DocumentSaver>(this)] {
         std::vector<RescueCopy::Found> found = rescue.find();
         QCoreApplication* application = QCoreApplication::instance();
         if (found.empty() || !application) return;
         QMetaObject::invokeMethod(
             application,
-            [store, found = std::move(found)]() mutable {
-                if (store) store->takeInRescueCopies(std::move(found));
+            [saver, found = std::move(found)]() mutable {
+                if (saver) saver->foldRescueCopies(std::move(found));
             },
             Qt::QueuedConnection);
     });
 }
 
-void DocumentSaver::takeInRescueCopies(std::vector<RescueCopy::Found> found) {
-    std::vector<VellDocument> copies;
+void DocumentSaver::foldRescueCopies(std::vector<RescueCopy::Found> found) {
+    // Read and folded into the document as it stands now, away from this thread; what is typed meanwhile
+    // is folded in when they land.
+    auto fold = std::make_shared<RescueFold>();
+    fold->local = std::make_shared<const VellDocument>(store_.document());
+    fold->usingStarter = store_.usingStarterDocument();
+    fold->version = documentVersion_;
+    fold->now = now();
+    fold->found = std::move(found);
+    QThreadPool::globalInstance()->start([fold, saver = QPointer<DocumentSaver>(this)] {
+        fold->readAndFold();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application,
+            [saver, fold] {
+                if (saver) saver->takeInRescueCopies(std::move(*fold));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DocumentSaver::takeInRescueCopies(RescueFold fold) {
+    for (const auto& [path, repairs] : fold.repairs)
+        DocumentFile::logRepairs(path, repairs);
+    for (const QString& line : fold.unreadable)
+        qWarning().noquote() << line;
+    if (fold.copies.empty()) return;
+    CopyFold folded = std::move(fold.folded);
+    std::vector<ConflictingCopy> conflicts = std::move(folded.conflicts);
+    if (folded.document && documentVersion_ != fold.version) {
+        // The document changed while the copies were read (a key typed): what the fold made of it comes
+        // in as one more copy, against the document it was made from, so that neither side loses anything.
+        CopyFold again =
+            foldCopies(store_.document(), store_.usingStarterDocument(),
+                       std::vector<const VellDocument*>{&*folded.document}, {fold.local.get()}, now());
+        conflicts.insert(conflicts.end(), again.conflicts.begin(), again.conflicts.end());
+        folded.document = std::move(again.document);
+    }
     TakenIn takenIn;
-    for (RescueCopy::Found& copy : found) {
-        const QString path = QDir(copy.folder()).filePath(QString::fromUtf8(RescueCopy::fileName));
-        try {
-            DocumentRepairs repairs;
-            copies.push_back(VellDocument::read(
-                std::string_view(copy.bytes.constData(), static_cast<std::size_t>(copy.bytes.size())),
-                repairs));
-            DocumentFile::logRepairs(path, repairs);
-        } catch (const std::exception& error) {
-            qWarning().noquote() << QStringLiteral("Vell: %1 could not be read and is left where it is: %2")
-                                        .arg(path, QString::fromUtf8(error.what()));
-            continue;
-        }
-        copy.bytes.clear();
+    for (RescueCopy::Found& copy : fold.copies) {
         takenIn.folders.push_back(copy.folder());
         takenIn.copies.push_back(std::move(copy));
     }
-    if (copies.empty()) return;
-    // Taken in like a sync tool's conflict versions: nothing typed on either side is lost.
-    CopyFold folded = foldCopies(store_.document(), store_.usingStarterDocument(), copies, {}, now());
-    for (const ConflictingCopy& conflict : folded.conflicts)
-        takenIn.conflictingCopies.push_back(QString::fromStdString(conflict.copyName));
+    // Named as they are in the document now, each once.
+    const VellDocument& result = folded.document ? *folded.document : store_.document();
+    std::unordered_map<Uuid, const std::string*> names;
+    for (const Sheet& sheet : result.sheets)
+        names.emplace(sheet.id, &sheet.name);
+    std::unordered_set<Uuid> named;
+    for (const ConflictingCopy& conflict : conflicts)
+        if (const auto name = names.find(conflict.copyID);
+            name != names.end() && named.insert(conflict.copyID).second)
+            takenIn.conflictingCopies.push_back(QString::fromStdString(*name->second));
     if (folded.document) {
         store_.leaveStarterDocument();
         adopt(std::move(*folded.document));

@@ -176,8 +176,12 @@ private:
     void updateNotices();
 
     // --- Copies kept in the rescue place by an earlier run
+    struct RescueFold;
     void findRescueCopies();
-    void takeInRescueCopies(std::vector<RescueCopy::Found> found);
+    // The copies found are read and folded into the document as it stands now, off the UI thread.
+    void foldRescueCopies(std::vector<RescueCopy::Found> found);
+    // Lands the fold into the document as it stands then.
+    void takeInRescueCopies(RescueFold fold);
     // Once the file holds what they brought.
     void removeRescueCopiesOnDisk();
 

@@ -36,10 +36,13 @@ protected:
     }
     OpenedDocument openRescuing() { return open(rescuing()); }
     RescueCopy rescue() const { return RescueCopy(storagePath, {rescueRoot.path()}); }
-    // The search for copies runs in the background at start; its finding is taken in on this thread.
+    // The search for copies runs in the background at start; the copies it finds are read and folded in
+    // in the background too, and land on this thread.
     static void waitForTheSearch() {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        for (int hop = 0; hop < 2; ++hop) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
     }
     // From now on every write of the document fails: its folder is a regular file.
     void blockTheFolder() const {
@@ -238,6 +241,47 @@ TEST_F(DocumentStoreRescueTest, TheNextStartTakesTheCopyInSaysSoAndRemovesItOnce
     waitForTheSearch();
     EXPECT_FALSE(notice(*store, StorageNotices::Topic::recovered));
     EXPECT_EQ(store->sheets().size(), 3u);
+}
+
+// The copy is read and folded in away from the UI thread, into the document as it stood when the copy
+// was found; what is typed meanwhile lands with it. A sheet typed into keeps the keys, and the copy's
+// version of it becomes a conflicting copy; the copy's many new sheets come too, and all of it is saved.
+TEST_F(DocumentStoreRescueTest, WhatIsTypedWhileTheCopyIsFoldedInLandsWithItAndIsSaved) {
+    const Date earlier = clock();
+    writeDocument(documentOf({makeSheet(1, "A", "1", earlier), makeSheet(2, "B", "2", earlier)}));
+    VellDocument kept = documentOf(
+        {makeSheet(1, "A", "1\nfrom the copy", earlier.addingSeconds(60)), makeSheet(2, "B", "2", earlier)});
+    for (std::uint32_t number = 100; number < 2100; ++number)
+        kept.sheets.push_back(Sheet{testsupport::numberedId(number),
+                                    "Kept " + std::to_string(number),
+                                    std::to_string(number),
+                                    earlier,
+                                    {}});
+    ASSERT_TRUE(rescue().keep(kept.encode()));
+    auto store = openRescuing();
+    QSignalSpy takenIn(store.saver.get(), &DocumentSaver::rescueCopiesTakenIn);
+    clock.advance(120);
+
+    // Found: read and folded in on another thread while keys go into both sheets.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    store->setText(sheetId(1), "1\ntyped into A");
+    store->setText(sheetId(2), "2\ntyped into B");
+    waitForTheSearch();
+    ASSERT_EQ(takenIn.count(), 1);
+    ASSERT_EQ(store->sheets().size(), 2003u);
+    EXPECT_EQ(store->sheets()[0].text, "1\ntyped into A");
+    EXPECT_EQ(store->sheets()[1].name, "A (conflicting copy)");
+    EXPECT_EQ(store->sheets()[1].text, "1\nfrom the copy");
+    EXPECT_EQ(store->sheets()[2].text, "2\ntyped into B");
+    EXPECT_EQ(store->sheets().back().text, "2099");
+    const auto said = notice(*store, StorageNotices::Topic::recovered);
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->endsWith("the copy's version as “A (conflicting copy)”.")) << said->toStdString();
+
+    store.saver->finishWrites();
+    EXPECT_EQ(documentOnDisk(), store->document());
+    EXPECT_TRUE(rescue().find().empty());
 }
 
 TEST_F(DocumentStoreRescueTest, TheCopyStaysUntilTheDocumentThatHoldsItIsOnDisk) {
