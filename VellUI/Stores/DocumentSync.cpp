@@ -101,10 +101,24 @@ struct DocumentSync::FetchSlot {
 };
 
 struct DocumentSync::Agreed {
-    // A document of the base, with its encoding when it is at hand; none when `document` is none.
+    // A document of the base, with its encoding when it is at hand. A copy pushed from here is held as
+    // its encoding alone until a merge needs the document (materialize): read back at every push, a
+    // large document would cost its decoding at every save, and at the end of the run for nothing.
     struct Copy {
         std::shared_ptr<const VellDocument> document;
         Bytes bytes;
+
+        bool held() const { return document || bytes; }
+        // The document, decoded from the encoding when it is held as that alone; none when it does not
+        // decode (then it is no base: a merge keeps both versions of what differs).
+        std::shared_ptr<const VellDocument> decoded() const {
+            if (document || !bytes) return document;
+            try {
+                return std::make_shared<const VellDocument>(VellDocument::decode(*bytes));
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+        }
     };
 
     // Everything below, from either thread.
@@ -117,6 +131,22 @@ struct DocumentSync::Agreed {
     std::uint64_t savedVersion = 0;
     QString file;
     QString sharedCopy;
+
+    // Decodes the copies held as their encoding alone, off the main thread, before a merge reads them.
+    void materialize() {
+        for (Copy Agreed::*member : {&Agreed::read, &Agreed::written}) {
+            Copy held;
+            {
+                const std::lock_guard lock(mutex);
+                held = this->*member;
+            }
+            if (held.document || !held.bytes) continue;
+            const std::shared_ptr<const VellDocument> document = held.decoded();
+            const std::lock_guard lock(mutex);
+            Copy& now = this->*member;
+            if (now.bytes == held.bytes && !now.document) now.document = document;
+        }
+    }
 
     // Writes the base as it stands, unless the file holds it already. Off the main thread, in order.
     void save() {
@@ -141,26 +171,24 @@ struct DocumentSync::Agreed {
         std::string readBytes, writtenBytes;
         if (readNow.document && !readNow.bytes) readBytes = readNow.document->encode();
         if (writtenNow.document && !writtenNow.bytes) writtenBytes = writtenNow.document->encode();
-        std::string text = "{";
-        if (readNow.document) {
-            text += "\n\"read\": ";
-            text += readNow.bytes ? encodingOf(readNow) : std::string_view(readBytes);
-            text += ',';
+        const std::string ownerText =
+            nlohmann::json(owner).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        // Written in parts: the two documents are not copied into one text first.
+        std::vector<std::string_view> parts{"{"};
+        if (readNow.held()) {
+            parts.insert(parts.end(), {"\n\"read\": ", readNow.bytes ? encodingOf(readNow) : readBytes, ","});
         }
-        text += "\n\"sharedCopy\": ";
-        text += nlohmann::json(owner).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (writtenNow.document) {
-            text += ",\n\"written\": ";
-            text += writtenNow.bytes ? encodingOf(writtenNow) : std::string_view(writtenBytes);
+        parts.insert(parts.end(), {"\n\"sharedCopy\": ", ownerText});
+        if (writtenNow.held()) {
+            parts.insert(parts.end(),
+                         {",\n\"written\": ", writtenNow.bytes ? encodingOf(writtenNow) : writtenBytes});
         }
-        text += "\n}\n";
+        parts.push_back("\n}\n");
         // Vell's own file: whatever stands at its name is replaced, and a link is never written through.
         const QFileInfo info(path);
         const RealFolder folder = RealFolder::open(info.absolutePath());
         const RealFolder::Written written =
-            folder.replace(QFile::encodeName(info.fileName()),
-                           QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-                           RealFolder::Over::anythingButAFolder);
+            folder.replace(QFile::encodeName(info.fileName()), parts, RealFolder::Over::anythingButAFolder);
         if (!written.done) {
             qWarning().noquote() << QStringLiteral("Vell: %1 could not be written").arg(path);
             return;
@@ -198,7 +226,8 @@ DocumentSync::StoredBase DocumentSync::readBase(const QString& file, const QStri
         if (object.value("sharedCopy", std::string()) != sharedCopy.toStdString()) return stored;
         stored.read = documentFrom(object, "read");
         stored.written = documentFrom(object, "written");
-        if (stored.written) stored.writtenBytes = std::make_shared<const std::string>(stored.written->encode());
+        if (stored.written)
+            stored.writtenBytes = std::make_shared<const std::string>(stored.written->encode());
     } catch (const std::exception& error) {
         stored = {};
         stored.problem = QStringLiteral("Vell: %1 could not be read: %2").arg(file, error.what());
@@ -224,10 +253,16 @@ void DocumentSync::keepBaseIn(QString file, QString sharedCopy, StoredBase store
 }
 
 DocumentSync::Base DocumentSync::base() const {
-    const std::lock_guard lock(agreed_->mutex);
+    Agreed::Copy read;
+    Agreed::Copy written;
+    {
+        const std::lock_guard lock(agreed_->mutex);
+        read = agreed_->read;
+        written = agreed_->written;
+    }
     Base base;
-    if (agreed_->read.document) base.read = *agreed_->read.document;
-    if (agreed_->written.document) base.written = *agreed_->written.document;
+    if (const auto document = read.decoded()) base.read = *document;
+    if (const auto document = written.decoded()) base.written = *document;
     return base;
 }
 
@@ -312,7 +347,9 @@ DocumentSync::Fetched DocumentSync::fetch(const SharedCopy& copy, const Known& k
 std::optional<DocumentSync::Merge> DocumentSync::merge(const VellDocument& local, bool usingStarter,
                                                        Date now) {
     if (!copy_) return std::nullopt;
-    return land(fetch(*copy_, known()), local, usingStarter, now);
+    Fetched fetched = fetch(*copy_, known());
+    agreed_->materialize();
+    return land(std::move(fetched), local, usingStarter, now);
 }
 
 std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const VellDocument& local,
@@ -329,6 +366,9 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
         read = agreed_->read;
         written = agreed_->written;
     }
+    // Decoded where the fetch was made; here only when it was not.
+    read.document = read.decoded();
+    written.document = written.decoded();
     // Each copy is held once, shared with the base when it becomes part of it, and folded in where it is.
     std::vector<std::shared_ptr<const VellDocument>> copies;
     if (fetched.data) {
@@ -337,7 +377,7 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
             copies.push_back(std::make_shared<const VellDocument>(std::move(*fetched.copy)));
             // What this computer wrote there itself (read again after a restart) is no news of the
             // others.
-            if (!written.document ||
+            if (!written.held() ||
                 !sameContent(written.bytes ? *written.bytes : written.document->encode(), *fetched.content)) {
                 const std::lock_guard lock(agreed_->mutex);
                 agreed_->pendingRead = {copies.back(), fetched.content};
@@ -389,22 +429,24 @@ void DocumentSync::fetchInBackground() {
     slot_ = std::make_shared<FetchSlot>();
     // Handed only what it reads with; it comes back through the application object, so that a context
     // gone by then is not told.
-    copy_->afterWrites(
-        [copy = copy_, known = known(), slot = slot_, context = QPointer<QObject>(context_), this] {
-            Fetched fetched = fetch(*copy, known);
-            {
-                const std::lock_guard lock(slot->mutex);
-                slot->fetched = std::move(fetched);
-            }
-            QCoreApplication* application = QCoreApplication::instance();
-            if (!application) return;
-            QMetaObject::invokeMethod(
-                application,
-                [context, slot, this] {
-                    if (context && slot == slot_) land();
-                },
-                Qt::QueuedConnection);
-        });
+    copy_->afterWrites([copy = copy_, known = known(), slot = slot_, agreed = agreed_,
+                        context = QPointer<QObject>(context_), this] {
+        Fetched fetched = fetch(*copy, known);
+        // News to fold in, against the base: decoded here, not where it lands.
+        if (fetched.copy || !fetched.versions.empty()) agreed->materialize();
+        {
+            const std::lock_guard lock(slot->mutex);
+            slot->fetched = std::move(fetched);
+        }
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application,
+            [context, slot, this] {
+                if (context && slot == slot_) land();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool DocumentSync::landNow() {
@@ -481,27 +523,19 @@ void DocumentSync::push(Bytes bytes) {
     // that fails hands back what was exchanged before, and the next push sends these bytes again.
     const Bytes dataBefore = std::exchange(lastSyncedData_, bytes);
     const Bytes contentBefore = std::exchange(lastSyncedContent_, bytes);
-    // Read back while the write waits its turn, so that it is at hand the moment the write is made.
-    auto decoded = std::make_shared<std::shared_ptr<const VellDocument>>();
     SharedCopy::Write write;
     write.bytes = bytes;
     write.accepts = [over = std::move(over)](std::string_view current) { return over.holds(current); };
-    write.before = [bytes, decoded] {
-        try {
-            *decoded = std::make_shared<const VellDocument>(VellDocument::decode(*bytes));
-        } catch (const std::exception&) {
-        }
-    };
-    write.after = [agreed = agreed_, bytes, decoded](bool succeeded) {
-        if (!succeeded || !*decoded) return;
+    write.after = [agreed = agreed_, bytes](bool succeeded) {
+        if (!succeeded) return;
         {
             const std::lock_guard lock(agreed->mutex);
             // A copy read before it still counts as agreed; this one was written over it. The first
             // copy written where nothing was ever read is where the shared copy starts from: it counts
-            // as agreed too.
+            // as agreed too. Held as its encoding until a merge needs it.
             if (agreed->pendingRead.document) agreed->read = std::exchange(agreed->pendingRead, {});
-            const Agreed::Copy written{*decoded, bytes};
-            if (!agreed->read.document) agreed->read = written;
+            const Agreed::Copy written{nullptr, bytes};
+            if (!agreed->read.held()) agreed->read = written;
             agreed->written = written;
             ++agreed->version;
         }

@@ -134,6 +134,12 @@ RealFolder::Read RealFolder::read(const QByteArray& name, std::int64_t maxBytes)
 }
 
 RealFolder::Written RealFolder::replace(const QByteArray& name, const QByteArray& bytes, Over over) const {
+    const std::string_view whole(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return replace(name, std::span<const std::string_view>(&whole, 1), over);
+}
+
+RealFolder::Written RealFolder::replace(const QByteArray& name, std::span<const std::string_view> parts,
+                                        Over over) const {
     struct stat existing {};
     if (fd_ < 0) return {Kind::unknown, false};
     Kind kind = Kind::missing;
@@ -156,11 +162,10 @@ RealFolder::Written RealFolder::replace(const QByteArray& name, const QByteArray
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return {kind, false};
-    bool written =
-        (kind != Kind::file || ::fchmod(fd, existing.st_mode & 07777) == 0) &&
-        FileDescriptor::writeAll(
-            fd, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) == 0 &&
-        ::fsync(fd) == 0;
+    bool written = kind != Kind::file || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    for (const std::string_view part : parts)
+        written = written && FileDescriptor::writeAll(fd, part) == 0;
+    written = written && ::fsync(fd) == 0;
     if (::close(fd) != 0) written = false;
     // Looked at once more right before the rename: a link or folder put there meanwhile stays.
     if (written) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace vell {
@@ -95,6 +97,9 @@ public:
     // into place and the folder synced, so that neither a reader nor a power loss sees half a file. An
     // existing file's permissions are kept. What is left of a failed write is removed.
     Written replace(const QByteArray& name, const QByteArray& bytes, Over over = Over::fileOnly) const;
+    // The same with the file's bytes in parts, written one after the other, which are never joined.
+    Written replace(const QByteArray& name, std::span<const std::string_view> parts,
+                    Over over = Over::fileOnly) const;
 
     // Deletes `name` when it is a regular file; what it was is in `found`.
     bool removeFile(const QByteArray& name, Kind* found = nullptr) const;
