@@ -351,6 +351,40 @@ TEST_F(DocumentStoreSyncTest, AConflictVersionStaysUntilTheMergedDocumentIsInThe
     EXPECT_EQ(first.localDocument()->sheets.size(), 4U);
 }
 
+// Another computer's copy with many new sheets is read off the UI thread and lands into the document as
+// it stands; its result is written off the UI thread too. A key typed before it lands and one typed
+// while its write is under way are both in the local file and in the shared copy afterwards.
+TEST_F(DocumentStoreSyncTest, KeysTypedWhileManyNewSheetsArriveAreSavedAndPushedWithThem) {
+    first.writeLocalDocument(threeSheets());
+    DocumentStore& a = first.startAttached();
+    first.saver().applicationDidBecomeActive();
+    ASSERT_TRUE(eventually([this] { return cloudDocument().has_value(); }));
+
+    clock.advance(60);
+    VellDocument theirs = threeSheets();
+    for (std::uint32_t number = 100; number < 3100; ++number)
+        theirs.sheets.push_back(Sheet{testsupport::numberedId(number),
+                                      "New " + std::to_string(number),
+                                      std::to_string(number),
+                                      clock(),
+                                      {}});
+    theirs.sheetOrderUpdatedAt = clock();
+    writeFile(cloudPath, QByteArray::fromStdString(theirs.encode()));
+    first.saver().mergeFromCloud();
+    a.setText(sheetId(1), "1200\nbefore it lands");
+    ASSERT_TRUE(eventually([&] { return a.sheets().size() == 3003; }));
+    a.setText(sheetId(2), "300\nwhile it is written");
+
+    const auto holdsAll = [](const std::optional<VellDocument>& document) {
+        return document && document->sheets.size() == 3003 &&
+               document->sheets[0].text == "1200\nbefore it lands" &&
+               document->sheets[1].text == "300\nwhile it is written" &&
+               document->sheets.back().text == "3099";
+    };
+    EXPECT_TRUE(eventually([&] { return holdsAll(first.localDocument()); }));
+    EXPECT_TRUE(eventually([&] { return holdsAll(cloudDocument()); }));
+}
+
 TEST_F(DocumentStoreSyncTest, AnUndecodableSharedCopyIsLeftOutAndReplacedByTheNextPush) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
