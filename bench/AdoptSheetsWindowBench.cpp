@@ -8,19 +8,15 @@
 // counted; `longest` is the longest single stretch of it, what a key typed meanwhile waits at most. Run
 // offscreen (QT_QPA_PLATFORM=offscreen, set here when unset), on two cores.
 
-#include "Appearance/AppContext.h"
-#include "Appearance/Appearance.h"
+#include "Appearance/AppOwners.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "Stores/AppSettings.h"
 #include "Stores/DocumentSaver.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/RescueCopy.h"
 #include "Stores/SheetEvaluations.h"
-#include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
-#include "Stores/ViewSwitches.h"
 #include "Window/RootView.h"
 
 #include <QApplication>
@@ -79,26 +75,18 @@ void writeFile(const QString& path, const std::string& bytes) {
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-// One process's stores and a shown window over the local document, in a folder of their own.
+// One process's owners and a shown window over the local document, in a folder of their own.
 struct Desk {
-    explicit Desk(const std::function<void(Desk&)>& beforeSaver = {},
+    explicit Desk(const std::function<void(Desk&)>& beforeOwners = {},
                   const std::string& local = encodedWithNewSheets(0))
         : defaults(std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat)),
-          settings(defaults), keyLayouts(defaults, [] { return Date::now(); }), switches(defaults) {
-        settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
-        storagePath = folder.filePath("Vell/document.json");
+          storagePath(folder.filePath("Vell/document.json")) {
         writeFile(storagePath, local);
-        if (beforeSaver) beforeSaver(*this);
-        DocumentSaver::Opened opened = DocumentSaver::open(storagePath);
-        store = std::make_unique<DocumentStore>(std::move(opened.document), keyLayouts);
-        saver = std::make_unique<DocumentSaver>(std::move(opened.file), *store, settings, services);
-        evaluations = std::make_unique<SheetEvaluations>(*store, settings);
-        sheetList = std::make_unique<SheetListModel>(*store);
-        appearance = std::make_unique<Appearance>(settings);
-        app = std::make_unique<const AppContext>(AppContext{settings, *appearance, keyLayouts, switches,
-                                                            *store, *saver, *evaluations, *sheetList});
-        session = std::make_unique<SheetSession>(*store, *evaluations);
-        root = std::make_unique<RootView>(*app, *session);
+        if (beforeOwners) beforeOwners(*this);
+        owners = std::make_unique<AppOwners>(defaults, storagePath, services);
+        app().settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
+        session = std::make_unique<SheetSession>(app().store, app().evaluations);
+        root = std::make_unique<RootView>(app(), *session);
         root->resize(1040, 680);
         root->show();
         root->repaint();
@@ -106,24 +94,20 @@ struct Desk {
     ~Desk() {
         root.reset();
         session.reset();
-        saver->applicationWillTerminate();
+        app().saver.applicationWillTerminate();
     }
+
+    const AppContext& app() const { return owners->context(); }
+    DocumentStore& store() const { return app().store; }
+    DocumentSaver& saver() const { return app().saver; }
 
     QTemporaryDir folder;
     QTemporaryDir syncFolder;
     QTemporaryDir rescueRoot;
-    QString storagePath;
     std::shared_ptr<QSettings> defaults;
-    AppSettings settings;
-    KeyLayoutStore keyLayouts;
-    ViewSwitches switches;
+    QString storagePath;
     DocumentSaver::Services services;
-    std::unique_ptr<DocumentStore> store;
-    std::unique_ptr<DocumentSaver> saver;
-    std::unique_ptr<SheetEvaluations> evaluations;
-    std::unique_ptr<SheetListModel> sheetList;
-    std::unique_ptr<Appearance> appearance;
-    std::unique_ptr<const AppContext> app;
+    std::unique_ptr<AppOwners> owners;
     std::unique_ptr<SheetSession> session;
     std::unique_ptr<RootView> root;
 };
@@ -161,14 +145,14 @@ void BM_AdoptNewSheets(benchmark::State& state) {
         QCoreApplication::processEvents();
         VellDocument arriving = bench::manySheets(count + 1);
         const Clock::time_point start = Clock::now();
-        desk.store->adoptDocument(std::move(arriving));
+        desk.store().adoptDocument(std::move(arriving));
         desk.root->repaint();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        Busy busy = handleEventsUntil([&] { return desk.saver->isOnDisk(); });
+        Busy busy = handleEventsUntil([&] { return desk.saver().isOnDisk(); });
         busy.total += seconds;
         busy.longest = std::max(busy.longest, seconds);
         report(state, busy, longest);
-        if (desk.store->sheets().size() != count + 1) state.SkipWithError("the sheets did not arrive");
+        if (desk.store().sheets().size() != count + 1) state.SkipWithError("the sheets did not arrive");
     }
     state.counters["longest_ms"] = longest * 1000;
 }
@@ -182,7 +166,7 @@ void bringIn(benchmark::State& state, bool synced, const std::string& local, con
         Desk desk(
             [&](Desk& self) {
                 if (synced) {
-                    self.settings.setSyncFolder(self.syncFolder.path());
+                    self.defaults->setValue("vell.syncFolder", self.syncFolder.path());
                     writeFile(QDir(self.syncFolder.path()).filePath("Vell/document.json"), arriving);
                 } else {
                     self.services.rescueRoots = {self.rescueRoot.path()};
@@ -190,9 +174,9 @@ void bringIn(benchmark::State& state, bool synced, const std::string& local, con
                 }
             },
             local);
-        const Busy busy = handleEventsUntil([&] { return holds(*desk.store) && desk.saver->isOnDisk(); });
+        const Busy busy = handleEventsUntil([&] { return holds(desk.store()) && desk.saver().isOnDisk(); });
         report(state, busy, longest);
-        if (!holds(*desk.store)) state.SkipWithError("the copy was not taken in");
+        if (!holds(desk.store())) state.SkipWithError("the copy was not taken in");
     }
     state.counters["longest_ms"] = longest * 1000;
 }

@@ -148,10 +148,12 @@ public:
     void syncKeyLayouts();
     // The history of that sheet, made from the sheet as passed in when there is none.
     SheetHistory& history(const Sheet& sheet);
-    // Drops the histories of sheets that are gone or whose text or locks changed behind their back.
+    // Drops the histories of sheets that are gone or whose text or locks changed behind their back, and
+    // tells the undo state of those sheets.
     void pruneHistories();
     // Takes a document combined elsewhere (a merge with another copy): no undo step, and the stale
-    // histories go. It is told as a list of sheets replaced.
+    // histories go. It is told as a list of sheets replaced, then the text or locks of each sheet it held
+    // before that changed; a sheet new to it comes with the list change alone.
     void adoptDocument(VellDocument document);
 
     // How long after its last key a sheet counts as being typed into: longer than the pauses between keys,

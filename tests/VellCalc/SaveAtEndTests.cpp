@@ -101,12 +101,15 @@ protected:
             if (sheet.text.find(text) != std::string::npos) return true;
         return false;
     }
-    // The next start on the same folders; the search for rescue copies done.
+    // The next start on the same folders; the search for rescue copies done, and the copies it found read
+    // and folded in (in the background too) and landed.
     void startAgain() {
         app.reset();
         app = std::make_unique<VellApp>(storagePath, defaults.open(), rescueRoots());
-        QThreadPool::globalInstance()->waitForDone();
-        settle();
+        for (int hop = 0; hop < 2; ++hop) {
+            QThreadPool::globalInstance()->waitForDone();
+            settle();
+        }
     }
 };
 
