@@ -326,6 +326,41 @@ TEST_F(SheetTabBarTest, AVeryLongRowMakesTabsOnlyNearSightAndLaysThemOutAsAWhole
     madeAroundSight();
 }
 
+// Sheets from elsewhere that arrive many at once, before and after the window's sheet, come in runs: the
+// window's tab stays the selected one where it now stands, and the row holds every tab up to "+".
+TEST_F(SheetTabBarTest, ManySheetsFromElsewhereComeInRunsAndTheWindowsTabStaysSelected) {
+    NamedSheets sheets({"A", "B"});
+    TabWindow window(sheets.app(), 640, sheetID(2));
+    ASSERT_TRUE(window.tab(2).isSelected());
+    VellDocument arriving = sheets.store->document();
+    std::vector<Sheet> all;
+    for (std::size_t number = 100; number < 600; ++number)
+        all.push_back(Sheet{sheetID(number), "Before " + std::to_string(number), "", oldStamp, {}});
+    all.insert(all.end(), arriving.sheets.begin(), arriving.sheets.end());
+    for (std::size_t number = 600; number < 1100; ++number)
+        all.push_back(Sheet{sheetID(number), "After " + std::to_string(number), "", oldStamp, {}});
+    arriving.sheets = all;
+    sheets.store->adoptDocument(arriving);
+    settle();
+
+    for (const SheetTabButton* tab : window.bar.tabs())
+        EXPECT_EQ(tab->isSelected(), tab->sheetID() == sheetID(2)) << tab->name().toStdString();
+    // Shown again, it comes into sight, highlighted; A beside it is not.
+    window.session.select(sheetID(1));
+    window.session.select(sheetID(2));
+    settle();
+    ASSERT_TRUE(window.bar.tab(sheetID(2)));
+    EXPECT_FALSE(window.tab(1).isSelected());
+    EXPECT_TRUE(window.tab(2).isSelected());
+    EXPECT_TRUE(window.inSight(window.tab(2)));
+    QScrollBar& bar = *window.bar.scrollArea()->horizontalScrollBar();
+    bar.setValue(bar.maximum());
+    settle();
+    ASSERT_TRUE(window.bar.tab(sheetID(1099)));
+    EXPECT_EQ(window.bar.newSheetButton()->geometry().left(),
+              window.tab(1099).geometry().right() + 1 + SheetTabBar::tabSpacing);
+}
+
 TEST_F(SheetTabBarTest, ADoubleClickSelectsAndOpensTheRenamePromptWithTheName) {
     NamedSheets sheets({"A", "Budget"});
     TabWindow window(sheets.app());
