@@ -226,6 +226,7 @@ DocumentSync::StoredBase DocumentSync::readBase(const QString& file, const QStri
         if (object.value("sharedCopy", std::string()) != sharedCopy.toStdString()) return stored;
         stored.read = documentFrom(object, "read");
         stored.written = documentFrom(object, "written");
+        if (stored.read) stored.readBytes = std::make_shared<const std::string>(stored.read->encode());
         if (stored.written)
             stored.writtenBytes = std::make_shared<const std::string>(stored.written->encode());
     } catch (const std::exception& error) {
@@ -246,7 +247,7 @@ void DocumentSync::keepBaseIn(QString file, QString sharedCopy, StoredBase store
     agreed_->file = std::move(file);
     agreed_->sharedCopy = std::move(sharedCopy);
     if (!stored.read && !stored.written) return;
-    agreed_->read = {std::move(stored.read), nullptr};
+    agreed_->read = {std::move(stored.read), std::move(stored.readBytes)};
     agreed_->written = {std::move(stored.written), std::move(stored.writtenBytes)};
     // What the file holds needs no save.
     agreed_->savedVersion = ++agreed_->version;

@@ -37,7 +37,9 @@ public:
     struct StoredBase {
         std::shared_ptr<const VellDocument> read;
         std::shared_ptr<const VellDocument> written;
-        // The encoding of `written`, made where the base is read, which every merge compares with.
+        // Their encodings, made where the base is read: every merge compares with the one, and every save
+        // of the base writes both.
+        Bytes readBytes;
         Bytes writtenBytes;
         QString problem;
     };
