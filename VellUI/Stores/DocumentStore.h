@@ -12,7 +12,6 @@
 #include "Stores/SheetListChange.h"
 
 #include <QObject>
-#include <QPointer>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,7 +23,9 @@
 namespace vell {
 
 class KeyLayoutStore;
-class SheetSession;
+namespace testsupport {
+class DocumentStoreTest;
+}
 
 class DocumentStore : public QObject {
     Q_OBJECT
@@ -51,7 +52,6 @@ public:
     void leaveStarterDocument() { usingStarterDocument_ = false; }
     // Opening repaired the document: it is to be saved.
     bool changedWhileOpening() const { return changedWhileOpening_; }
-    const std::unordered_map<Uuid, SheetHistory>& histories() const { return histories_; }
 
     // --- Selection, text and evaluation
 
@@ -81,17 +81,6 @@ public:
     // does not hold `removed` there.
     std::optional<bool> replaceText(const Uuid& sheetID, std::size_t at, std::string_view removed,
                                     std::string_view inserted, const QObject* origin = nullptr);
-    // The session of the window last focused or switched to another sheet; held weakly. Templates, so that
-    // the store needs to know no more of a session than that it is a QObject.
-    template <class Session = SheetSession>
-    Session* activeSession() const {
-        return static_cast<Session*>(activeSession_.data());
-    }
-    template <class Session>
-    void setActiveSession(Session* session) {
-        activeSession_ = session;
-    }
-
     // Names or renames a line of that sheet; the message to show when that cannot be done (also when the
     // sheet would become too large to edit).
     std::optional<std::string> setName(const Uuid& sheetID, std::int64_t lineIndex, std::string_view name);
@@ -144,13 +133,6 @@ public:
 
     // --- Keypad layouts and documents from elsewhere
 
-    // The newer of the document's and the keypad store's layouts wins; schedules nothing.
-    void syncKeyLayouts();
-    // The history of that sheet, made from the sheet as passed in when there is none.
-    SheetHistory& history(const Sheet& sheet);
-    // Drops the histories of sheets that are gone or whose text or locks changed behind their back, and
-    // tells the undo state of those sheets.
-    void pruneHistories();
     // Takes a document combined elsewhere (a merge with another copy): no undo step, and the stale
     // histories go. It is told as a list of sheets replaced, then the text or locks of each sheet it held
     // before that changed; a sheet new to it comes with the list change alone.
@@ -188,7 +170,17 @@ signals:
     void clearSheetPromptChanged();
 
 private:
+    // The tests' fixture looks at the undo histories kept.
+    friend class testsupport::DocumentStoreTest;
+
     Date now() const { return clock_(); }
+    // The newer of the document's and the keypad store's layouts wins; schedules nothing.
+    void syncKeyLayouts();
+    // The history of that sheet, made from the sheet as passed in when there is none.
+    SheetHistory& history(const Sheet& sheet);
+    // Drops the histories of sheets that are gone or whose text or locks changed behind their back, and
+    // tells the undo state of those sheets.
+    void pruneHistories();
     // The date of a change to something dated `previous`: now, but never earlier than a second after
     // `previous`, so that a change wins over the version it replaces on every computer whatever the clocks
     // say. The same for a deletion and the thing deleted.
@@ -235,7 +227,6 @@ private:
         std::optional<Uuid> selection;
     };
     std::optional<PendingClear> pendingClear_;
-    QPointer<QObject> activeSession_;
 };
 
 } // namespace vell

@@ -68,14 +68,12 @@ void SheetSession::setSheetID(std::optional<Uuid> id) {
 
 void SheetSession::select(const Uuid& id) {
     if (!store_.sheet(id)) return;
-    store_.setActiveSession(this);
     setSheetID(id);
     store_.setCurrentSheetID(id);
     refresh();
 }
 
 void SheetSession::focus() {
-    store_.setActiveSession(this);
     if (!sheetID_) return;
     if (sheetID_ != store_.currentSheetID()) store_.setCurrentSheetID(sheetID_);
 }

@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, NewSheetAddsTheNextNumberAndShowsItInThisWindowOnly) {
     EXPECT_EQ(second.session().sheetID(), secondSheet);
 }
 
-TEST_F(MainWindowTest, ActivatingAWindowSelectsItsSheetAndMakesItsSessionActive) {
+TEST_F(MainWindowTest, ActivatingAWindowSelectsItsSheet) {
     MainWindow& first = open();
     first.session().select(sheetAt(0).id);
     MainWindow& second = open();
@@ -110,10 +110,8 @@ TEST_F(MainWindowTest, ActivatingAWindowSelectsItsSheetAndMakesItsSessionActive)
 
     activate(first);
     EXPECT_EQ(store().currentSheetID(), sheetAt(0).id);
-    EXPECT_EQ(store().activeSession(), &first.session());
     activate(second);
     EXPECT_EQ(store().currentSheetID(), sheetAt(1).id);
-    EXPECT_EQ(store().activeSession(), &second.session());
 }
 
 TEST_F(MainWindowTest, TypingInAWindowWhoseSheetIsNotSelectedChangesThatSheetOnly) {
@@ -135,7 +133,6 @@ TEST_F(MainWindowTest, TypingInAWindowWhoseSheetIsNotSelectedChangesThatSheetOnl
     EXPECT_EQ(sheetAt(1).text, secondText);
     // Only activating a window moves the selection.
     EXPECT_EQ(store().currentSheetID(), sheetAt(1).id);
-    EXPECT_EQ(store().activeSession(), &second.session());
 }
 
 TEST_F(MainWindowTest, ALockAskedForInAWindowLocksTheLineOfThatWindowsSheet) {

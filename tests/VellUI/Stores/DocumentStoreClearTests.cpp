@@ -133,7 +133,7 @@ TEST_F(DocumentStoreClearTest, ErasingLeavesOneEmptySheetAndTombstonesAndSavesAt
         EXPECT_FALSE(store->canRedo(*store->currentSheetID()));
         EXPECT_EQ(store->document().deletedSheets.at(sheetId(1).uuidString()), clock());
         EXPECT_EQ(store->document().deletedSheets.at(olderTombstone), clock().addingSeconds(-5));
-        EXPECT_TRUE(store->histories().empty());
+        EXPECT_TRUE(keepsNoHistory(*store));
         EXPECT_EQ(results().size(), 1u);
 
         // Written without the delay.

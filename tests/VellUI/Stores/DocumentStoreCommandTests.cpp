@@ -46,7 +46,7 @@ TEST_F(DocumentStoreCommandTest, SelectingASheetEvaluatesItAndSavesTheSelection)
     EXPECT_EQ(store->currentSheetID(), sheetId(3));
     EXPECT_EQ(results().front().outcome.debugDescription(), "value 3");
     EXPECT_FALSE(store->canRedo(*store->currentSheetID())) << "the flags describe the newly selected sheet";
-    EXPECT_TRUE(store->histories().contains(sheetId(3)));
+    EXPECT_TRUE(hasHistory(*store, sheetId(3)));
     ASSERT_TRUE(flushPendingSave(*store));
     EXPECT_EQ(documentOnDisk().selectedSheetID, sheetId(3));
 
@@ -73,7 +73,7 @@ TEST_F(DocumentStoreCommandTest, AddingAppendsANumberedEmptySheetAndSelectsIt) {
         EXPECT_EQ(added.updatedAt, clock());
         EXPECT_EQ(store->currentSheetID(), added.id);
         EXPECT_EQ(results().size(), 1u);
-        EXPECT_TRUE(store->histories().contains(added.id));
+        EXPECT_TRUE(hasHistory(*store, added.id));
         // A new place in the order: another computer's order without it must not win over it.
         EXPECT_EQ(store->document().sheetOrderUpdatedAt, clock());
         ASSERT_TRUE(flushPendingSave(*store));
@@ -131,8 +131,8 @@ TEST_F(DocumentStoreCommandTest, DeletingRemovesTheSheetWithATombstoneAndMovesTh
         store->deleteSheet(c.deleted);
         EXPECT_EQ(namesOf(store->sheets()), c.names) << c.what;
         EXPECT_EQ(store->currentSheetID(), c.selectedAfter) << c.what;
-        EXPECT_FALSE(store->histories().contains(c.deleted)) << c.what;
-        EXPECT_TRUE(store->histories().contains(c.selectedAfter)) << c.what;
+        EXPECT_FALSE(hasHistory(*store, c.deleted)) << c.what;
+        EXPECT_TRUE(hasHistory(*store, c.selectedAfter)) << c.what;
         EXPECT_EQ(store->document().deletedSheets.at(c.deleted.uuidString()), clock()) << c.what;
         EXPECT_EQ(store->canUndo(*store->currentSheetID()), c.selected != c.deleted) << c.what;
         ASSERT_TRUE(flushPendingSave(*store));

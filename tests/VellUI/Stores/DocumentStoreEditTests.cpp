@@ -405,15 +405,15 @@ TEST_F(DocumentStoreEditTest, PruningDropsOnlyTheHistoriesThatNoLongerDescribeTh
     store->setText(*store->currentSheetID(), "1 + 1");
     store->setCurrentSheetID(sheetId(2));
     store->setText(*store->currentSheetID(), "2 + 2");
-    ASSERT_TRUE(store->histories().contains(sheetId(1)));
+    ASSERT_TRUE(hasHistory(*store, sheetId(1)));
 
     // Another copy changed B and removed nothing.
     VellDocument merged = store->document();
     merged.sheets[1].text = "22";
     merged.sheets[1].updatedAt = clock().addingSeconds(30);
     store->adoptDocument(merged);
-    EXPECT_TRUE(store->histories().contains(sheetId(1)));
-    EXPECT_FALSE(store->histories().contains(sheetId(2)));
+    EXPECT_TRUE(hasHistory(*store, sheetId(1)));
+    EXPECT_FALSE(hasHistory(*store, sheetId(2)));
     EXPECT_FALSE(store->canUndo(*store->currentSheetID()));
     EXPECT_EQ(results().front().outcome.debugDescription(), "value 22");
     store.saver->finishWrites();

@@ -92,6 +92,11 @@ protected:
         evaluations = std::make_unique<SheetEvaluations>(*document.store, settings, evaluationServices);
         return document;
     }
+    // Whether the store keeps an undo history for that sheet (one begins when a sheet is selected).
+    static bool hasHistory(const DocumentStore& store, const Uuid& sheetID) {
+        return store.histories_.contains(sheetID);
+    }
+    static bool keepsNoHistory(const DocumentStore& store) { return store.histories_.empty(); }
     // The answers of that sheet of the store opened last (the selected one when none is named).
     const std::vector<LineResult>& results(std::optional<Uuid> sheetID = std::nullopt) const {
         return evaluations->results(sheetID);

@@ -33,7 +33,7 @@ TEST_F(DocumentStoreTest, FreshStartShowsTheStarterDocumentAndWritesNothingUntil
     ASSERT_TRUE(store->currentSheetID());
     EXPECT_EQ(store->currentSheetID(), store->sheets().front().id);
     EXPECT_EQ(results().size(), SheetHistory::newlineCount(store->currentSheet().text) + 1);
-    EXPECT_TRUE(store->histories().contains(*store->currentSheetID()));
+    EXPECT_TRUE(hasHistory(*store, *store->currentSheetID()));
 
     // Nothing is pending: even the flush at quitting writes nothing.
     store.saver->applicationWillTerminate();

@@ -60,7 +60,6 @@ TEST_F(SheetSessionTest, AWindowShowsTheSelectedSheetWithItsResultsAtOnce) {
     EXPECT_EQ(other.sheetID(), sheetId(3));
     EXPECT_EQ(firstAnswer(other), "value 6");
     EXPECT_EQ(store->currentSheetID(), sheetId(2)) << "opening a window selects nothing";
-    EXPECT_EQ(store->activeSession(), nullptr);
 }
 
 TEST_F(SheetSessionTest, SelectingShowsTheSheetAndSelectsItInTheDocument) {
@@ -71,13 +70,11 @@ TEST_F(SheetSessionTest, SelectingShowsTheSheetAndSelectsItInTheDocument) {
 
     session.select(sheetId(9));
     EXPECT_EQ(session.sheetID(), sheetId(1));
-    EXPECT_EQ(store->activeSession(), nullptr) << "an unknown id changes nothing";
     EXPECT_EQ(results.count(), 0);
 
     session.select(sheetId(3));
     EXPECT_EQ(session.sheetID(), sheetId(3));
     EXPECT_EQ(store->currentSheetID(), sheetId(3));
-    EXPECT_EQ(store->activeSession(), &session);
     EXPECT_EQ(firstAnswer(session), "value 6");
     EXPECT_EQ(other.sheetID(), sheetId(1)) << "the other window keeps its sheet";
 
@@ -85,7 +82,6 @@ TEST_F(SheetSessionTest, SelectingShowsTheSheetAndSelectsItInTheDocument) {
     other.focus();
     results.clear();
     session.select(sheetId(3));
-    EXPECT_EQ(store->activeSession(), &session);
     EXPECT_GE(results.count(), 1);
 }
 
@@ -97,12 +93,10 @@ TEST_F(SheetSessionTest, FocusingMakesTheWindowsSheetTheSelection) {
     store->setCurrentSheetID(sheetId(2));
     ASSERT_TRUE(flushPendingSave(*store));
     session.focus();
-    EXPECT_EQ(store->activeSession(), &session);
     EXPECT_FALSE(flushPendingSave(*store)) << "already the selection";
 
     SheetSession other(*store, *evaluations, sheetId(3));
     other.focus();
-    EXPECT_EQ(store->activeSession(), &other);
     EXPECT_EQ(store->currentSheetID(), sheetId(3));
     EXPECT_EQ(evaluated.count(), 0) << "a window has its sheet's answers already";
     EXPECT_FALSE(store->canUndo(*store->currentSheetID()));
@@ -150,9 +144,7 @@ TEST_F(SheetSessionTest, AClosedWindowIsForgottenAtTheNextChange) {
     auto closing = std::make_unique<SheetSession>(*store, *evaluations, sheetId(2));
     SheetSession staying(*store, *evaluations, sheetId(1));
     closing->focus();
-    EXPECT_EQ(store->activeSession(), closing.get());
     closing.reset();
-    EXPECT_EQ(store->activeSession(), nullptr);
     QSignalSpy refreshes(&staying, &SheetSession::resultsChanged);
     store->setText(*store->currentSheetID(), "5 + 5");
     EXPECT_EQ(store->sheets()[1].text, "5 + 5") << "the selection is still B";
