@@ -713,13 +713,14 @@ void DocumentSaver::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched)
         const Sheet* ours = store_.sheet(id);
         if (!ours) continue;
         const bool paused = now().microsecondsSince(typedAt) > keyGapMicroseconds;
-        const auto outdate = [&](const VellDocument& theirs) {
+        // clang does not capture a structured binding
+        const auto outdate = [&, sheetId = id](const VellDocument& theirs) {
             const Sheet* their = nullptr;
             for (const Sheet& each : theirs.sheets) {
                 if (paused && each.text == ours->text) return;
-                if (each.id == id) their = &each;
+                if (each.id == sheetId) their = &each;
             }
-            if (their && their->text != ours->text) store_.stampAfter(id, their->updatedAt);
+            if (their && their->text != ours->text) store_.stampAfter(sheetId, their->updatedAt);
         };
         if (fetched.copy) outdate(*fetched.copy);
         for (const auto& version : fetched.versions)
