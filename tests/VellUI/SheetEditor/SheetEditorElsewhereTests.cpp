@@ -32,18 +32,18 @@ TEST_F(SheetEditorElsewhere, ACaretFollowsEveryChangeItDidNotMake) {
         std::pair<int, int> caret;
         std::pair<int, int> selected;
     };
-    const auto typeAtEndOfFirstLine = [this](Window& first) {
+    const auto typeAtEndOfFirstLine = [](Window& first) {
         setCaret(first.view(), 5);
         QTest::keyClicks(&first.view(), "000");
     };
-    const auto typeOneAbove = [this](Window& first) {
+    const auto typeOneAbove = [](Window& first) {
         setCaret(first.view(), 5);
         QTest::keyClicks(&first.view(), "7");
     };
     const Case cases[] = {
         {"typed above, regrouped", typeAtEndOfFirstLine, "a = 1,000\nb = 2\nc = 3", {15, 15}, {14, 15}},
         {"typed below",
-         [this](Window& first) {
+         [](Window& first) {
              setCaret(first.view(), 17);
              QTest::keyClicks(&first.view(), "0");
          },
@@ -51,7 +51,7 @@ TEST_F(SheetEditorElsewhere, ACaretFollowsEveryChangeItDidNotMake) {
          {11, 11},
          {10, 11}},
         {"typed at the start of its line",
-         [this](Window& first) {
+         [](Window& first) {
              setCaret(first.view(), 6);
              QTest::keyClicks(&first.view(), "x");
          },
@@ -59,7 +59,7 @@ TEST_F(SheetEditorElsewhere, ACaretFollowsEveryChangeItDidNotMake) {
          {12, 12},
          {11, 12}},
         {"a line added above by the keypad",
-         [this](Window& first) {
+         [](Window& first) {
              setCaret(first.view(), 5);
              first.editor->insertSnippet(InsertSnippet{"\n", 0, false});
              first.editor->insertSnippet(InsertSnippet{"7", 0, false});
