@@ -1,7 +1,7 @@
 #include "ApplicationLook.h"
 
 #include "Appearance/Appearance.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 #include "Window/WindowPalette.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "DesktopIdentity.h"
 #include "MainWindow.h"
 #include "QuitSignals.h"
+#include "Saving/DocumentSaver.h"
+#include "Saving/DocumentWriter.h"
+#include "Settings/UserDefaults.h"
 #include "SingleInstance.h"
 #include "StartupProbe.h"
-#include "Stores/DocumentSaver.h"
-#include "Stores/DocumentWriter.h"
-#include "Stores/UserDefaults.h"
 #include "VellApp.h"
 
 #include <QApplication>

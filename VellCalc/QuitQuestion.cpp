@@ -1,8 +1,8 @@
 #include "QuitQuestion.h"
 
 #include "Dialogs/PromptDialog.h"
-#include "Stores/DocumentSaver.h"
-#include "Stores/UiText.h"
+#include "Saving/DocumentSaver.h"
+#include "Settings/UiText.h"
 
 #include <QEvent>
 #include <QEventLoop>

@@ -1,7 +1,7 @@
 #include "StockTexts.h"
 
 #include "Engine/L10n.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -11,7 +11,7 @@
 // one can be asked, puts it in the rescue place, and the exit status says so.
 
 #include "Appearance/AppOwners.h"
-#include "Stores/RescueCopy.h"
+#include "Saving/RescueCopy.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "WindowPlaces.h"
 
-#include "Stores/UserDefaults.h"
+#include "Settings/UserDefaults.h"
 #include "Window/VellWindow.h"
 
 #include <QStringList>

@@ -16,11 +16,11 @@
 #include "LargeSheets.h"
 #include "Plots/InlinePlot.h"
 #include "QtBenchmarkMain.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
-#include "Stores/AppSettings.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetSession.h"
 

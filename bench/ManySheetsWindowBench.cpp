@@ -7,7 +7,7 @@
 #include "Appearance/AppOwners.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetSession.h"

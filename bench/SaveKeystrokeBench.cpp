@@ -11,11 +11,11 @@
 #include "Document/VellDocument.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
-#include "Stores/AppSettings.h"
-#include "Stores/CloudSync.h"
-#include "Stores/DocumentSaver.h"
+#include "Saving/CloudSync.h"
+#include "Saving/DocumentSaver.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -20,21 +20,21 @@
 //       evaluations' clock held still so that a profiler's slowness cuts no evaluation short:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetWindowBench --profile return
 
-#include "Appearance/AppContext.h"
 #include "Appearance/Appearance.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
+#include "Saving/DocumentSaver.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
+#include "Settings/ViewSwitches.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
 #include "SheetGenerator.h"
-#include "Stores/AppSettings.h"
-#include "Stores/DocumentSaver.h"
+#include "Stores/AppContext.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
-#include "Stores/ViewSwitches.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 

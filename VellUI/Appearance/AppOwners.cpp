@@ -1,12 +1,12 @@
 #include "Appearance/AppOwners.h"
 
 #include "Appearance/Appearance.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
+#include "Settings/ViewSwitches.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetListModel.h"
-#include "Stores/ViewSwitches.h"
 
 #include <utility>
 

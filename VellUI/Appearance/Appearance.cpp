@@ -1,6 +1,6 @@
 #include "Appearance/Appearance.h"
 
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // The fonts of the interface. Sizes are given in device-independent pixels, the unit every size of
 // the program is designed in, and handed to Qt as points (pixels × 72 / 96).
 
-#include "Stores/Preferences.h"
+#include "Settings/Preferences.h"
 
 #include <QFont>
 #include <QString>

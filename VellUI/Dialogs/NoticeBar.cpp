@@ -3,7 +3,7 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
-#include "Stores/UiText.h"
+#include "Settings/UiText.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

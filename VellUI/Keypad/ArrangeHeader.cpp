@@ -4,7 +4,7 @@
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
-#include "Stores/UiText.h"
+#include "Settings/UiText.h"
 
 #include <QLabel>
 #include <QPainter>

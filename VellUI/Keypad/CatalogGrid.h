@@ -6,7 +6,7 @@
 // enough, drags it; passing over another slot moves it there in the store.
 
 #include "Keypad/CatalogTiming.h"
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/KeyLayoutStore.h"
 
 #include <QPointer>
 #include <QTimer>

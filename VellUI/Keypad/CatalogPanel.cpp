@@ -2,8 +2,8 @@
 
 #include "Keypad/ArrangeHeader.h"
 #include "Keypad/CatalogGrid.h"
-#include "Stores/AppSettings.h"
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 
 #include <QEvent>
 #include <QScrollArea>

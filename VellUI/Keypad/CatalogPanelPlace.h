@@ -5,7 +5,7 @@
 // which catalog the stored panel value asks for and how its keys are to be laid out; the catalog panel
 // itself is put in by setContent.
 
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/KeyLayoutStore.h"
 
 #include <QPointer>
 #include <QWidget>

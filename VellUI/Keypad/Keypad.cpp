@@ -3,8 +3,8 @@
 #include "Keypad/EditorCommands.h"
 #include "Keypad/KeypadDispatch.h"
 #include "Keypad/KeypadView.h"
+#include "Settings/ViewSwitches.h"
 #include "Stores/SheetSession.h"
-#include "Stores/ViewSwitches.h"
 
 #include <QVBoxLayout>
 

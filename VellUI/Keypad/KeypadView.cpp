@@ -8,9 +8,9 @@
 #include "Keypad/KeyGridView.h"
 #include "Keypad/KeySets.h"
 #include "Keypad/KeypadToolButtons.h"
-#include "Stores/AppSettings.h"
-#include "Stores/KeyLayoutStore.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
+#include "Settings/UiText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "Screens/HelpTable.h"
 
 #include "Engine/L10n.h"
-#include "Stores/UiText.h"
+#include "Settings/UiText.h"
 
 #include <QKeySequence>
 

@@ -6,8 +6,8 @@
 #include "Engine/L10n.h"
 #include "Screens/HelpTable.h"
 #include "Screens/ScreenParts.h"
-#include "Stores/AppSettings.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/UiText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

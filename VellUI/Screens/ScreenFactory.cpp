@@ -4,7 +4,7 @@
 #include "Screens/HelpView.h"
 #include "Screens/SettingsView.h"
 #include "Screens/TermsView.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 
 #include <QCoreApplication>
 

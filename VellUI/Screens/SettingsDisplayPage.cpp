@@ -2,10 +2,10 @@
 
 #include "Appearance/Fonts.h"
 #include "Screens/ScreenParts.h"
-#include "Stores/AppSettings.h"
-#include "Stores/Preferences.h"
-#include "Stores/ResultColumn.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/Preferences.h"
+#include "Settings/ResultColumn.h"
+#include "Settings/UiText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Screens/SettingsErasePage.h"
 
 #include "Dialogs/PromptDialog.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
+#include "Settings/UiText.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/UiText.h"
 
 #include <QPushButton>
 

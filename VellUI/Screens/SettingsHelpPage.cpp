@@ -1,6 +1,6 @@
 #include "Screens/SettingsHelpPage.h"
 
-#include "Stores/UiText.h"
+#include "Settings/UiText.h"
 
 #include <QPushButton>
 

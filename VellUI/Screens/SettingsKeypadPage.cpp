@@ -1,8 +1,8 @@
 #include "Screens/SettingsKeypadPage.h"
 
-#include "Stores/AppSettings.h"
-#include "Stores/Preferences.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/Preferences.h"
+#include "Settings/UiText.h"
 
 namespace vell {
 

@@ -1,9 +1,9 @@
 #include "Screens/SettingsLanguagePage.h"
 
 #include "Engine/L10n.h"
-#include "Stores/AppSettings.h"
-#include "Stores/Preferences.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/Preferences.h"
+#include "Settings/UiText.h"
 
 namespace vell {
 

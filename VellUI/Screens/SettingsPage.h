@@ -5,7 +5,7 @@
 // values on refresh() and takes the appearance's colours on recolor(); the screen stacks the pages.
 
 #include "Screens/SegmentedPicker.h"
-#include "Stores/QtText.h"
+#include "Settings/QtText.h"
 
 #include <QColor>
 #include <QSignalBlocker>

@@ -1,8 +1,8 @@
 #include "Screens/SettingsSyncPage.h"
 
 #include "Appearance/Fonts.h"
-#include "Stores/AppSettings.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/UiText.h"
 
 #include <QDir>
 #include <QFileDialog>

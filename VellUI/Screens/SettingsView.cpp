@@ -12,8 +12,8 @@
 #include "Screens/SettingsKeypadPage.h"
 #include "Screens/SettingsLanguagePage.h"
 #include "Screens/SettingsSyncPage.h"
-#include "Stores/AppSettings.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/UiText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "Appearance/HexQColor.h"
 #include "Engine/L10n.h"
 #include "Screens/ScreenParts.h"
-#include "Stores/AppSettings.h"
-#include "Stores/UiText.h"
+#include "Settings/AppSettings.h"
+#include "Settings/UiText.h"
 
 #include <QColorDialog>
 #include <QGridLayout>

@@ -2,10 +2,10 @@
 // the edit gate when the event is done; text from the store is laid in without counting as an edit.
 
 #include "LineRules/LineEditor.h"
+#include "Settings/AppSettings.h"
+#include "Settings/QtText.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
-#include "Stores/AppSettings.h"
-#include "Stores/QtText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

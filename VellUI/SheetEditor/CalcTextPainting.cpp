@@ -6,9 +6,9 @@
 #include "Engine/L10n.h"
 #include "Engine/ValueFormatter.h"
 #include "Plots/InlinePlot.h"
+#include "Settings/AppSettings.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorPalette.h"
-#include "Stores/AppSettings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

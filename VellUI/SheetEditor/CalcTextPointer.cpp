@@ -4,9 +4,9 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "Plots/InlinePlot.h"
+#include "Settings/AppSettings.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorPalette.h"
-#include "Stores/AppSettings.h"
 
 #include <QDrag>
 #include <QFontMetricsF>

@@ -2,10 +2,10 @@
 
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
+#include "Settings/AppSettings.h"
+#include "Settings/ResultColumn.h"
 #include "SheetEditor/SheetHighlighter.h"
 #include "SheetEditor/SheetTextLayout.h"
-#include "Stores/AppSettings.h"
-#include "Stores/ResultColumn.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDrag>

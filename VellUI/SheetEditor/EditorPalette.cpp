@@ -1,6 +1,6 @@
 #include "SheetEditor/EditorPalette.h"
 
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 
 namespace vell {
 

@@ -4,9 +4,9 @@
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
+#include "Settings/AppSettings.h"
+#include "Settings/ResultColumn.h"
 #include "SheetEditor/EditorPalette.h"
-#include "Stores/AppSettings.h"
-#include "Stores/ResultColumn.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -6,15 +6,15 @@
 #include "LineRules/AnswerReference.h"
 #include "LineRules/CursorMove.h"
 #include "LineRules/LineEditor.h"
+#include "Settings/AppSettings.h"
+#include "Settings/QtText.h"
+#include "Settings/ResultColumn.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
 #include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/TooLargeEditNote.h"
 #include "SheetEditor/TooLargeSheetNotice.h"
-#include "Stores/AppSettings.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/QtText.h"
-#include "Stores/ResultColumn.h"
 #include "Stores/SheetSession.h"
 
 #include <QCoreApplication>

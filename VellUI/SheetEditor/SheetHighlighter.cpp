@@ -3,9 +3,9 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "LineRules/SyntaxScan.h"
+#include "Settings/AppSettings.h"
+#include "Settings/QtText.h"
 #include "SheetEditor/EditorPalette.h"
-#include "Stores/AppSettings.h"
-#include "Stores/QtText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

@@ -5,8 +5,8 @@
 // coloured run by run by its syntax classes, the rest in the body colour. Colours follow the user's syntax
 // colours, the appearance and the text size, and change at once when any of them does.
 
+#include "Settings/Preferences.h"
 #include "Sheet/LineResult.h"
-#include "Stores/Preferences.h"
 
 #include <QSyntaxHighlighter>
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 #include "SheetEditor/TooLargeSheetNotice.h"
 
-#include "Stores/UiText.h"
+#include "Settings/UiText.h"
 
 namespace vell {
 

@@ -3,7 +3,7 @@
 #include "Document/SheetSize.h"
 #include "Engine/L10n.h"
 #include "LineRules/LineEditor.h"
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/KeyLayoutStore.h"
 #include "Unicode/Decimal.h"
 #include "Unicode/Unicode.h"
 

@@ -2,9 +2,9 @@
 
 #include "Document/SheetSize.h"
 #include "Engine/L10n.h"
+#include "Settings/AppSettings.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/SharedDefinitions.h"
-#include "Stores/AppSettings.h"
 #include "Stores/DocumentStore.h"
 
 #include <utility>

@@ -2,10 +2,10 @@
 
 #include "Appearance/Appearance.h"
 #include "Appearance/Theme.h"
+#include "Settings/AppSettings.h"
+#include "Settings/Preferences.h"
+#include "Settings/ViewSwitches.h"
 #include "SheetEditor/SheetEditor.h"
-#include "Stores/AppSettings.h"
-#include "Stores/Preferences.h"
-#include "Stores/ViewSwitches.h"
 #include "Window/SheetTabBar.h"
 #include "Window/StatusBar.h"
 

@@ -5,9 +5,9 @@
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
 #include "Engine/ValueFormatter.h"
+#include "Settings/AppSettings.h"
 #include "Sheet/SheetTotal.h"
 #include "SheetEditor/CalcTextView.h"
-#include "Stores/AppSettings.h"
 #include "Stores/SheetSession.h"
 
 #include <QApplication>

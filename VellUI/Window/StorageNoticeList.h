@@ -5,7 +5,7 @@
 // window. Saving and syncing are warnings that go when their problem does; a copy taken back is news
 // the user dismisses, in one window for all.
 
-#include "Stores/StorageNotices.h"
+#include "Saving/StorageNotices.h"
 
 #include <QWidget>
 #include <array>

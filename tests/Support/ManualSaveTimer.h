@@ -3,7 +3,7 @@
 // A save timer that stands still until the test moves it, and runs each deadline it passes at its moment;
 // `afterDue` (the write a deadline asks for, made before the time moves on) runs after each.
 
-#include "Stores/SaveTimer.h"
+#include "Saving/SaveTimer.h"
 
 #include <algorithm>
 #include <chrono>

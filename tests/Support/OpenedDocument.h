@@ -4,10 +4,10 @@
 // following the store. Used where a test held a store: `->`, `get()` and a DocumentStore& reach the store,
 // `saver` the saving; the saver goes before the store.
 
-#include "Stores/AppSettings.h"
-#include "Stores/DocumentSaver.h"
+#include "Saving/DocumentSaver.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 
 #include <QString>
 #include <memory>

@@ -4,11 +4,11 @@
 // drive its real windows.
 
 #include "MainWindow.h"
+#include "Settings/UserDefaults.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetSession.h"
-#include "Stores/UserDefaults.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/TempDefaults.h"
 #include "Support/TestContext.h"

@@ -6,8 +6,8 @@
 #include "Keypad/Keypad.h"
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
-#include "Stores/KeyLayoutStore.h"
-#include "Stores/ViewSwitches.h"
+#include "Settings/KeyLayoutStore.h"
+#include "Settings/ViewSwitches.h"
 #include "Window/VellWindow.h"
 
 #include <QFontMetricsF>

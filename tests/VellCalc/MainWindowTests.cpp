@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 #include "Dialogs/WindowDialog.h"
+#include "Settings/UserDefaults.h"
 #include "SheetEditor/SheetEditor.h"
-#include "Stores/UserDefaults.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/StatusBar.h"

@@ -3,7 +3,7 @@
 #include "Screens/HelpView.h"
 #include "Screens/SettingsView.h"
 #include "Screens/TermsView.h"
-#include "Stores/UserDefaults.h"
+#include "Settings/UserDefaults.h"
 
 #include <QPushButton>
 #include <QTimer>

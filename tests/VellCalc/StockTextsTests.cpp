@@ -1,5 +1,5 @@
 #include "AppTestSupport.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 
 #include <QMenu>
 #include <QTextEdit>

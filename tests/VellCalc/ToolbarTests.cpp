@@ -2,8 +2,8 @@
 #include "Dialogs/WindowDialog.h"
 #include "Keypad/Catalogs.h"
 #include "Keypad/Keypad.h"
-#include "Stores/UserDefaults.h"
-#include "Stores/ViewSwitches.h"
+#include "Settings/UserDefaults.h"
+#include "Settings/ViewSwitches.h"
 #include "Window/VellWindow.h"
 #include "Window/WindowToolbar.h"
 

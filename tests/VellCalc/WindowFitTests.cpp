@@ -9,7 +9,7 @@
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
 #include "Screens/TermsView.h"
-#include "Stores/ResultColumn.h"
+#include "Settings/ResultColumn.h"
 #include "Window/StatusBar.h"
 #include "Window/VellWindow.h"
 #include "WindowPlaces.h"

@@ -7,7 +7,8 @@ Rules:
   - nothing under VellKit/ includes Qt;
   - VellKit/Engine/ includes only the engine, Unicode/ and the standard library;
   - nothing under VellKit/ includes a file of VellUI/ or VellCalc/;
-  - nothing under VellUI/Stores/ includes a view folder of VellUI/;
+  - nothing under VellUI/Settings/ or VellUI/Stores/ includes a view folder of VellUI/;
+  - nothing under VellUI/Stores/ includes VellUI/Saving/, which follows the store;
   - a folder of VellUI/ includes only its own files and those of the floors below its own (FLOORS):
     neither a floor above nor a sibling on its own floor;
   - the folders do not include one another in a circle.
@@ -25,14 +26,16 @@ import sys
 TOP_FOLDERS = ["VellKit", "VellUI", "VellCalc"]
 # The folders of VellUI/, lowest floor first; the folders of one floor are siblings.
 FLOORS = [
+    {"Settings"},
     {"Stores"},
+    {"Saving"},
     {"Appearance"},
     {"Dialogs"},
     {"Plots", "Keypad"},
     {"SheetEditor"},
     {"Window", "Screens"},
 ]
-VIEW_FOLDERS = set().union(*FLOORS[1:])
+VIEW_FOLDERS = set().union(*FLOORS[FLOORS.index({"Appearance"}) :])
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -126,8 +129,10 @@ def faults_of(root, path, folder_graph):
             yield f'{where}: "{name}" is {target}, but VellKit/ includes nothing of {target_top}/'
         elif folder == "VellKit/Engine" and target_folder not in ("VellKit/Engine", "VellKit/Unicode"):
             yield f'{where}: "{name}" is {target}, but the engine includes only the engine and Unicode/'
-        elif folder == "VellUI/Stores" and target_top == "VellUI" and target.parts[1] in VIEW_FOLDERS:
+        elif folder in ("VellUI/Settings", "VellUI/Stores") and target_top == "VellUI" and target.parts[1] in VIEW_FOLDERS:
             yield f'{where}: "{name}" is {target}, a view, which the stores do not include'
+        elif folder == "VellUI/Stores" and target_folder == "VellUI/Saving":
+            yield f'{where}: "{name}" is {target}: the store is followed by the saver and never includes it'
         elif (
             top == "VellUI"
             and target_top == "VellUI"

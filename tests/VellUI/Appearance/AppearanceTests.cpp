@@ -1,5 +1,5 @@
 #include "Appearance/Appearance.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/TempDefaults.h"
 

@@ -4,7 +4,7 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Theme.h"
 #include "Dialogs/NoticeBar.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
 #include "Support/Contrast.h"
 #include "Support/TestContext.h"
 

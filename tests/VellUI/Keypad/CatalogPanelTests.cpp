@@ -9,8 +9,8 @@
 #include "Keypad/KeypadTestSupport.h"
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
+#include "Settings/ViewSwitches.h"
 #include "SheetEditor/SheetEditorFixture.h"
-#include "Stores/ViewSwitches.h"
 #include "Support/Contrast.h"
 
 #include <QAction>

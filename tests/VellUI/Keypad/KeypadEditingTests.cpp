@@ -6,8 +6,8 @@
 #include "Keypad/KeypadTestSupport.h"
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
+#include "Settings/ViewSwitches.h"
 #include "SheetEditor/SheetEditorFixture.h"
-#include "Stores/ViewSwitches.h"
 
 #include <QApplication>
 

@@ -4,8 +4,8 @@
 
 #include "Appearance/Appearance.h"
 #include "Keypad/KeyButton.h"
-#include "Stores/AppSettings.h"
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/TempDefaults.h"
 

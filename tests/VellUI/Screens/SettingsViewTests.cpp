@@ -6,8 +6,8 @@
 #include "Screens/SettingsSyncPage.h"
 #include "Screens/SyntaxColorSettings.h"
 #include "Screens/TermsView.h"
+#include "Settings/ResultColumn.h"
 #include "SettingsFixture.h"
-#include "Stores/ResultColumn.h"
 #include "Support/Contrast.h"
 #include "Window/WindowPalette.h"
 

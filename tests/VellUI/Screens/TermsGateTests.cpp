@@ -1,10 +1,10 @@
 #include "ScreenFixture.h"
 #include "Screens/ScreenParts.h"
 #include "Screens/TermsView.h"
-#include "Stores/KeyLayoutStore.h"
+#include "Settings/KeyLayoutStore.h"
+#include "Settings/ViewSwitches.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetListModel.h"
-#include "Stores/ViewSwitches.h"
 #include "Support/OpenedDocument.h"
 #include "Window/RootView.h"
 

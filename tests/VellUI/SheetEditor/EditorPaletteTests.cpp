@@ -1,5 +1,5 @@
+#include "Settings/AppSettings.h"
 #include "SheetEditor/EditorPalette.h"
-#include "Stores/AppSettings.h"
 #include "Support/ColorPairTable.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/TempDefaults.h"

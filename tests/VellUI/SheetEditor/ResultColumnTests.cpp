@@ -1,6 +1,6 @@
+#include "Settings/ResultColumn.h"
 #include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/SheetEditorFixture.h"
-#include "Stores/ResultColumn.h"
 
 #include <QAccessible>
 

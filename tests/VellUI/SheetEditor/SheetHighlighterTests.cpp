@@ -1,9 +1,9 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
+#include "Settings/AppSettings.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetHighlighter.h"
-#include "Stores/AppSettings.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/TempDefaults.h"
 

@@ -4,9 +4,9 @@
 // moves by hand.
 
 #include "Document/VellDocument.h"
-#include "Stores/AppSettings.h"
+#include "Settings/AppSettings.h"
+#include "Settings/KeyLayoutStore.h"
 #include "Stores/DocumentStore.h"
-#include "Stores/KeyLayoutStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/NumberedId.h"

@@ -3,9 +3,9 @@
 // holds it is safe on disk.
 
 #include "DocumentStoreFixture.h"
-#include "Stores/DocumentWriter.h"
-#include "Stores/RescueCopy.h"
-#include "Stores/StorageNotices.h"
+#include "Saving/DocumentWriter.h"
+#include "Saving/RescueCopy.h"
+#include "Saving/StorageNotices.h"
 #include "Support/Files.h"
 #include "Support/ManualSaveTimer.h"
 #include "Support/WarningLog.h"

@@ -2,9 +2,9 @@
 // again after a write that failed. The saves run on a timer whose time the test moves by hand.
 
 #include "DocumentStoreFixture.h"
-#include "Stores/DocumentWriter.h"
-#include "Stores/SaveTimer.h"
-#include "Stores/StorageNotices.h"
+#include "Saving/DocumentWriter.h"
+#include "Saving/SaveTimer.h"
+#include "Saving/StorageNotices.h"
 #include "Support/ManualSaveTimer.h"
 #include "Support/WarningLog.h"
 

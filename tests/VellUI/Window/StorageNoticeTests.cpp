@@ -2,7 +2,7 @@
 // across the top, for as long as it stands; news the user dismisses in one window goes in all.
 
 #include "Dialogs/NoticeBar.h"
-#include "Stores/StorageNotices.h"
+#include "Saving/StorageNotices.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/StorageNoticeList.h"

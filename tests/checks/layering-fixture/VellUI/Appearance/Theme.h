@@ -1,5 +1,5 @@
 #pragma once
 
-#include "Stores/Store.h"
+#include "Saving/Saver.h"
 
 #include <QColor>

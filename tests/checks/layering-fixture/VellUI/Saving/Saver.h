@@ -1,0 +1,6 @@
+#pragma once
+
+#include "Settings/Preferences.h"
+#include "Stores/Store.h"
+
+#include <QObject>

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "Keypad/KeySlot.h"
+
+#include <QSettings>
