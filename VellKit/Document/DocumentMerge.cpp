@@ -118,6 +118,28 @@ bool linesWithin(std::string_view part, std::string_view whole) {
     return false;
 }
 
+// The length of the UTF-8 sequence that begins with this byte (1 for a stray continuation byte).
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+// Every character of `part` is in `whole`, in the same order: `whole` is `part` with text put in, and
+// nothing of `part` is lost when `whole` stands in its place. Characters are compared whole, never a
+// byte of one with a byte of another.
+bool charactersWithin(std::string_view part, std::string_view whole) {
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < whole.size() && next < part.size();) {
+        const std::size_t length = sequenceLength(static_cast<unsigned char>(whole[at]));
+        const std::size_t wanted = sequenceLength(static_cast<unsigned char>(part[next]));
+        if (length == wanted && whole.substr(at, length) == part.substr(next, wanted)) next += wanted;
+        at += length;
+    }
+    return next >= part.size();
+}
+
 // Whether a version that lost, with a text other than the winner's, would take something the user typed
 // with it: a text changed since the base that is not all in the winner's, or a name given since the base
 // that the winner does not carry. Without a base version of the sheet, anything counts as changed.
@@ -408,6 +430,12 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
 
     const std::size_t madeBefore = rule.made ? rule.made->size() : 0;
     std::unordered_set<Uuid> madeHere;
+    // The conflicting copies the copies hold, by the name of the sheet they came from; found when a version
+    // loses, which is rare.
+    std::unordered_map<std::string, std::vector<std::size_t>> copiesByName;
+    if (!losers.empty())
+        for (std::size_t i = 0; i < versions.size(); ++i)
+            if (copyNameOf(versions[i]->name)) copiesByName[baseNameOf(versions[i]->name)].push_back(i);
     for (const Loser& loser : losers) {
         Sheet& copy = madeCopies.emplace_back(conflictingCopy(*loser.version));
         const Uuid copyID = copy.id;
@@ -416,10 +444,40 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         // as on the side that made it.
         const auto held = versionIndex.find(copyID);
         const bool known = held != versionIndex.end();
-        if (known)
-            copy.name = versions[held->second]->name;
-        else
+        if (!known) {
+            // While two computers type into one sheet at once, each merge meets a later state of the other's
+            // typing: an earlier copy of this sheet, no newer than the version that lost, whose every
+            // character that version still holds, is brought up to date instead of one more copy being made.
+            const std::string name = baseNameOf(loser.version->name);
+            const auto earlier = copiesByName.find(name);
+            const Sheet* updated = nullptr;
+            if (earlier != copiesByName.end())
+                for (const std::size_t index : earlier->second) {
+                    const Sheet& kept = *versions[index];
+                    if (kept.id == loser.winner || kept.id == loser.version->id ||
+                        wholeSecond(kept.updatedAt) > wholeSecond(loser.version->updatedAt) ||
+                        !charactersWithin(kept.text, loser.version->text))
+                        continue;
+                    if (!unicode::canonicallyEqual(kept.text, loser.version->text)) {
+                        copy.id = kept.id;
+                        copy.name = kept.name;
+                        // Dated past the copy it replaces, so that every computer takes it.
+                        copy.updatedAt =
+                            std::max(loser.version->updatedAt, wholeSecond(kept.updatedAt).addingSeconds(1));
+                        versions[index] = &copy;
+                        if (rule.made)
+                            rule.made->push_back({loser.winner, versions[versionIndex.at(loser.winner)]->name,
+                                                  copy.id, copy.name});
+                    }
+                    updated = &kept;
+                    break;
+                }
+            if (updated) continue;
+            copiesByName[name].push_back(versions.size());
             madeHere.insert(copyID);
+        } else {
+            copy.name = versions[held->second]->name;
+        }
         if (rule.made) {
             const Sheet& winner = *versions[versionIndex.at(loser.winner)];
             rule.made->push_back({loser.winner, winner.name, copyID, copy.name});

@@ -613,5 +613,59 @@ TEST(DocumentMergeKeepingConflicts, CopiesMadeApartUnderOneNameAreToldApartWhenT
     }
 }
 
+// Two computers typing into one sheet at once, each keeping its own text in place and merging the other's
+// after every few keys: the other's version keeps one copy up to date instead of a copy at every merge,
+// and once the keys stop, every key of both is in both documents.
+TEST(DocumentMergeKeepingConflicts, TypingOnTwoComputersAtOnceKeepsOneCopyUpToDate) {
+    EngineSettingsScope scope(AppLanguage::english);
+    const VellDocument agreed =
+        documentOf({sheet(1, "Rent", "1200", at("09:00:00")), sheet(2, "Food", "300", at("09:00:00"))});
+    struct Computer {
+        VellDocument document;
+        VellDocument base;
+        std::string line;
+    };
+    Computer computers[2] = {{agreed, agreed, "x = "}, {agreed, agreed, "y = "}};
+    Date clock = at("10:00:00");
+    const auto type = [&](Computer& computer, char key) {
+        computer.line += key;
+        Sheet& rent = computer.document.sheets[0];
+        rent.text = "1200\n" + computer.line;
+        clock = clock.addingSeconds(1);
+        rent.updatedAt = std::max(clock, rent.updatedAt.addingSeconds(1));
+    };
+    // The sheet being typed into stays in place: it is dated a second past the version that arrives.
+    const auto takeIn = [&](Computer& into, const Computer& from, bool typing) {
+        if (typing)
+            for (const Sheet& theirs : from.document.sheets)
+                if (theirs.id == uuid(1))
+                    into.document.sheets[0].updatedAt =
+                        std::max(into.document.sheets[0].updatedAt, theirs.updatedAt.addingSeconds(1));
+        const CopyFold fold = foldCopies(into.document, false, {from.document}, {&into.base}, clock);
+        if (fold.document) into.document = *fold.document;
+        into.base = into.document;
+    };
+    for (int round = 0; round < 60; ++round) {
+        type(computers[0], '1');
+        type(computers[1], '2');
+        takeIn(computers[0], computers[1], true);
+        type(computers[0], '1');
+        takeIn(computers[1], computers[0], true);
+    }
+    for (int settle = 0; settle < 3; ++settle) {
+        takeIn(computers[0], computers[1], false);
+        takeIn(computers[1], computers[0], false);
+    }
+    EXPECT_EQ(computers[0].document, computers[1].document);
+    const VellDocument& settled = computers[0].document;
+    EXPECT_LE(settled.sheets.size(), 4u) << "the sheet, at most a copy from each side, and Food";
+    for (const Computer& computer : computers) {
+        const std::string typed = "1200\n" + computer.line;
+        EXPECT_TRUE(std::any_of(settled.sheets.begin(), settled.sheets.end(),
+                                [&](const Sheet& s) { return s.text == typed; }))
+            << computer.line << " is kept whole";
+    }
+}
+
 } // namespace
 } // namespace vell
