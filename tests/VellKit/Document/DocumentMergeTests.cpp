@@ -613,6 +613,47 @@ TEST(DocumentMergeKeepingConflicts, CopiesMadeApartUnderOneNameAreToldApartWhenT
     }
 }
 
+// Which earlier copy a later losing version brings up to date: only a copy of the same sheet, no newer than
+// the version, whose every character the version still holds; otherwise a copy of its own is made.
+TEST(DocumentMergeKeepingConflicts, ALaterLosingVersionReplacesOnlyACopyItHoldsWhole) {
+    EngineSettingsScope scope(AppLanguage::english);
+    struct Case {
+        const char* what;
+        Sheet copy;
+        bool updated;
+    };
+    const Case cases[] = {
+        {"an earlier state of the typing", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:00:00")),
+         true},
+        {"a state with text taken out since",
+         sheet(3, "Rent (conflicting copy)", "1200\ny = 29", at("10:00:00")), false},
+        {"a copy of another sheet", sheet(3, "Food (conflicting copy)", "1200\ny = 2", at("10:00:00")),
+         false},
+        {"a copy newer than the version", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("11:30:00")),
+         false},
+        {"a sheet that is no copy", sheet(3, "Rent 2", "1200\ny = 2", at("10:00:00")), false},
+        {"a copy of a copy of the sheet",
+         sheet(3, "Rent (conflicting copy) (conflicting copy)", "1200", at("10:00:00")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VellDocument ours =
+            documentOf({sheet(1, "Rent", "1200\nx = 1111", at("12:00:00")), c.copy}, uuid(1));
+        const VellDocument theirs = documentOf({sheet(1, "Rent", "1200\ny = 2222", at("11:00:00"))});
+        const VellDocument result = ours.mergedKeepingConflicts(theirs, {}, now);
+        ASSERT_EQ(result.sheets.size(), c.updated ? 2u : 3u);
+        const auto copy = std::find_if(result.sheets.begin(), result.sheets.end(),
+                                       [](const Sheet& s) { return s.id == uuid(3); });
+        ASSERT_NE(copy, result.sheets.end());
+        EXPECT_EQ(copy->name, c.copy.name) << "the copy keeps its name";
+        EXPECT_EQ(copy->text, c.updated ? "1200\ny = 2222" : c.copy.text);
+        if (c.updated) {
+            EXPECT_GT(copy->updatedAt, c.copy.updatedAt);
+        }
+        EXPECT_EQ(result.mergedKeepingConflicts(theirs, {}, now), result) << "and settled";
+    }
+}
+
 // Two computers typing into one sheet at once, each keeping its own text in place and merging the other's
 // after every few keys: the other's version keeps one copy up to date instead of a copy at every merge,
 // and once the keys stop, every key of both is in both documents.
