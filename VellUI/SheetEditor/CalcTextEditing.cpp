@@ -6,6 +6,7 @@
 #include "Settings/QtText.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
+#include "SheetEditor/EditorGeometry.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -77,7 +78,7 @@ void CalcTextView::loadText(const QString& text) {
         // One edit that covers the whole document: the layout takes it as new and lays it out from the
         // top, a step at a time, instead of all at once. Every line takes its line height from the
         // first block and its plot room in the same edit; the highlighter colours them once.
-        wrapForLongLines(hasLineLongerThan(text, longLine));
+        wrapForLongLines(hasLineLongerThan(text, EditorGeometry::longLine));
         ownChange_ = true;
         QTextCursor edit(document());
         edit.beginEditBlock();
@@ -182,7 +183,7 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
     QString text = committed_;
     for (auto each = replacements.rbegin(); each != replacements.rend(); ++each)
         text.replace(each->at, each->removed, each->inserted);
-    if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
+    if (hasLineLongerThan(text, EditorGeometry::longLine)) wrapForLongLines(true);
     // The new lines take their line height and plot room in the same edit, so that the layout follows
     // once for all of them.
     ownChange_ = true;
@@ -324,7 +325,7 @@ void CalcTextView::refused(EditGate::Verdict verdict) {
     lastChangeRefused_ = true;
     // A long line that was pasted or dropped set rows to break anywhere; it is gone again.
     if (wordWrapMode() == QTextOption::WrapAnywhere)
-        wrapForLongLines(hasLineLongerThan(committed_, longLine));
+        wrapForLongLines(hasLineLongerThan(committed_, EditorGeometry::longLine));
     EditorBeep::sound();
     if (verdict == EditGate::Verdict::tooLarge) emit tooLargeEditRefused();
 }
@@ -351,7 +352,7 @@ void CalcTextView::setTextSelection(Selection selection) {
 }
 
 bool CalcTextView::typeText(const QString& text) {
-    if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
+    if (hasLineLongerThan(text, EditorGeometry::longLine)) wrapForLongLines(true);
     lastChangeRefused_ = false;
     ++eventDepth_;
     QTextCursor cursor = textCursor();
@@ -479,7 +480,7 @@ QVariant CalcTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     QVariant value = QTextEdit::inputMethodQuery(query);
     if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && value.canConvert<QRectF>()) {
         QRectF rect = value.toRectF();
-        if (rect.width() < caretWidth) rect.setWidth(caretWidth);
+        if (rect.width() < EditorGeometry::caretWidth) rect.setWidth(EditorGeometry::caretWidth);
         value = rect;
     }
     return value;
@@ -487,7 +488,7 @@ QVariant CalcTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void CalcTextView::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText()) return;
-    if (hasLineLongerThan(source->text(), longLine)) wrapForLongLines(true);
+    if (hasLineLongerThan(source->text(), EditorGeometry::longLine)) wrapForLongLines(true);
     QTextCursor cursor = textCursor();
     cursor.insertText(normalized(source->text()));
     setTextCursor(cursor);

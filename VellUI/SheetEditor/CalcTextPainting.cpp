@@ -8,6 +8,7 @@
 #include "Plots/InlinePlot.h"
 #include "Settings/AppSettings.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -77,7 +78,8 @@ void CalcTextView::paintEvent(QPaintEvent* event) {
         const QRect caret = cursorRect();
         painter.resetTransform();
         painter.fillRect(
-            onDevicePixels(QRectF(caret.left(), caret.top(), caretWidth, caret.height()), painter),
+            onDevicePixels(QRectF(caret.left(), caret.top(), EditorGeometry::caretWidth, caret.height()),
+                           painter),
             EditorPalette::accent.resolve(dark));
         paintedCaret_ = caretBox(caret);
     }
@@ -149,7 +151,8 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
     const double columnWidth = this->columnWidth();
     const double top = toDocument(QPointF(0, 0)).y();
 
-    paintDivider(painter, width - columnWidth - 30, top, top + viewport()->height());
+    paintDivider(painter, width - columnWidth - EditorGeometry::columnMargin, top,
+                 top + viewport()->height());
 
     const QFont numberFont = Fonts::monospacedDigits(11.5, QFont::Medium);
     const QFont caretNumberFont = Fonts::monospacedDigits(11.5, QFont::Bold);
@@ -169,7 +172,7 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
                 QRectF(left, rect.top() - 4, right - left, std::max(20.0, rect.height()) + 8)
                     .toAlignedRect());
         };
-        if (reaches(0, gutterWidth)) {
+        if (reaches(0, EditorGeometry::gutterWidth)) {
             if (lockedLines_.contains(line))
                 paintLock(painter, rect.top() + 4, EditorPalette::lineNumber.resolve(dark));
 
@@ -186,7 +189,8 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
                 number, alignRight);
         }
 
-        if (!reaches(width - columnWidth - 30, width) || line >= static_cast<std::int64_t>(results_->size()))
+        if (!reaches(width - columnWidth - EditorGeometry::columnMargin, width) ||
+            line >= static_cast<std::int64_t>(results_->size()))
             continue;
         if (hoveredResultLine_ == line &&
             (*results_)[static_cast<std::size_t>(line)].outcome.kind() == LineOutcome::Case::value) {
@@ -232,11 +236,6 @@ void CalcTextView::paintDivider(QPainter& painter, double x, double top, double 
     if (bottom > from) painter.fillRect(onDevicePixels(QRectF(x, from, 1, bottom - from), painter), colour);
 }
 
-QSizeF CalcTextView::plotSize(PlotSpec::Kind kind, double viewWidth, double columnWidth) {
-    if (kind == PlotSpec::Kind::surface) return {std::max(120.0, viewWidth - 76), 260};
-    return {std::max(120.0, viewWidth - columnWidth - 100), 190};
-}
-
 std::optional<QRectF> CalcTextView::plotRect(std::int64_t line) const {
     if (!showsPlots_ || line < 0 || line >= static_cast<std::int64_t>(results_->size())) return std::nullopt;
     const PlotSpec* spec = (*results_)[static_cast<std::size_t>(line)].outcome.as<PlotSpec>();
@@ -249,8 +248,9 @@ std::optional<QRectF> CalcTextView::plotRect(std::int64_t line) const {
     // Under the last row: the room below the line follows the whole paragraph, however it wraps. Rows
     // keep the pitch, so the last ends where a row of the editor's font would.
     const double lastRowTop = bounds.top() + rowInset_ + (layout->lineCount() - 1) * rowPitch_;
-    const double top = lastRowTop + rowHeight_ + plotGap;
-    return QRectF(QPointF(plotX, top), plotSize(spec->kind, viewport()->width(), columnWidth()));
+    const double top = lastRowTop + rowHeight_ + EditorGeometry::plotGap;
+    return QRectF(QPointF(EditorGeometry::plotX, top),
+                  EditorGeometry::plotSize(spec->kind, viewport()->width(), columnWidth()));
 }
 
 const std::vector<CalcTextView::PlotBox>& CalcTextView::plotBoxes() const {

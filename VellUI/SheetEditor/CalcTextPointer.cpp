@@ -6,6 +6,7 @@
 #include "Plots/InlinePlot.h"
 #include "Settings/AppSettings.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 
 #include <QDrag>
@@ -31,8 +32,8 @@ void CalcTextView::updateCursorShape(QPointF point) {
     const double divider = dividerX();
     Qt::CursorShape shape = Qt::IBeamCursor;
     if (point.x() >= divider) shape = Qt::PointingHandCursor;
-    if (point.x() < gutterWidth) shape = Qt::PointingHandCursor;
-    if (std::abs(point.x() - divider) <= 7) shape = Qt::SizeHorCursor;
+    if (point.x() < EditorGeometry::gutterWidth) shape = Qt::PointingHandCursor;
+    if (std::abs(point.x() - divider) <= EditorGeometry::dividerGrip) shape = Qt::SizeHorCursor;
     if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 
@@ -59,7 +60,11 @@ bool CalcTextView::beginRotation(QPointF viewportPoint) {
     // The surface drawn last lies on top.
     const std::vector<PlotBox>& boxes = plotBoxes();
     for (auto entry = boxes.rbegin(); entry != boxes.rend(); ++entry) {
-        if (!entry->box.adjusted(-plotGrip, -plotGrip, plotGrip, plotGrip).contains(point)) continue;
+        if (!entry->box
+                 .adjusted(-EditorGeometry::plotGrip, -EditorGeometry::plotGrip, EditorGeometry::plotGrip,
+                           EditorGeometry::plotGrip)
+                 .contains(point))
+            continue;
         rotating_ = Rotation{entry->title, point, InlinePlot::angle(entry->title)};
         return true;
     }
@@ -70,11 +75,11 @@ void CalcTextView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QTextEdit::mousePressEvent(event);
     const QPointF point = event->position();
     if (beginRotation(point)) return;
-    if (std::abs(point.x() - dividerX()) <= 7) {
+    if (std::abs(point.x() - dividerX()) <= EditorGeometry::dividerGrip) {
         resizeStart_ = ResizeStart{point.x(), columnWidth()};
         return;
     }
-    if (point.x() < gutterWidth) {
+    if (point.x() < EditorGeometry::gutterWidth) {
         const auto line = lineIndexAt(toDocument(point).y());
         if (line && *line < static_cast<std::int64_t>(results_->size())) {
             emit lockToggleRequested(*line);

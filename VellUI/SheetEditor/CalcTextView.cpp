@@ -4,6 +4,7 @@
 #include "Appearance/Fonts.h"
 #include "Settings/AppSettings.h"
 #include "Settings/ResultColumn.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetHighlighter.h"
 #include "SheetEditor/SheetTextLayout.h"
 
@@ -193,7 +194,7 @@ void CalcTextView::measureRows() {
     row.documentLayout()->blockBoundingRect(row.begin());
     const QTextLine natural = row.begin().layout()->lineAt(0);
     rowHeight_ = natural.rect().height();
-    rowPitch_ = natural.height() + lineSpacing;
+    rowPitch_ = natural.height() + EditorGeometry::lineSpacing;
     cursor.setBlockFormat(lineFormat(QTextBlockFormat(), 0));
     row.documentLayout()->blockBoundingRect(row.begin());
     rowInset_ = row.begin().layout()->lineAt(0).y();
@@ -218,9 +219,9 @@ void CalcTextView::setMargins() {
     // The first row of text stands textInsetY below the top, the last as far above the bottom, whatever
     // room a row of the pitch leaves above and below its text.
     QTextFrameFormat frame = document()->rootFrame()->frameFormat();
-    frame.setLeftMargin(textOriginX);
-    frame.setTopMargin(textInsetY - rowInset_);
-    frame.setBottomMargin(textInsetY + rowInset_);
+    frame.setLeftMargin(EditorGeometry::textOriginX);
+    frame.setTopMargin(EditorGeometry::textInsetY - rowInset_);
+    frame.setBottomMargin(EditorGeometry::textInsetY + rowInset_);
     frame.setRightMargin(0);
     document()->rootFrame()->setFrameFormat(frame);
 }
@@ -333,7 +334,7 @@ void CalcTextView::updateCaretLine() {
     for (const std::optional<std::int64_t> numbered : {caretLine_, std::optional<std::int64_t>(line)}) {
         if (!numbered) continue;
         const QRectF row = lineRect(*numbered);
-        if (!row.isNull()) updateBand(0, gutterWidth, row.top(), row.bottom() + 1);
+        if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
 }
@@ -356,8 +357,8 @@ void CalcTextView::repaintLaidOut(const QRectF& rect) {
     // Nothing moved: the text of the changed lines, from the top of the first to the top of the line
     // after the last.
     const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    updateBand(textOriginX - 4, lineWrapColumnOrWidth() + 4, layout->blockBoundingRect(first).top(),
-               layout->blockBoundingRect(last.next()).top());
+    updateBand(EditorGeometry::textOriginX - 4, lineWrapColumnOrWidth() + 4,
+               layout->blockBoundingRect(first).top(), layout->blockBoundingRect(last.next()).top());
 }
 
 void CalcTextView::updateRows(double top, double bottom) {
@@ -376,7 +377,8 @@ void CalcTextView::updateBand(double left, double right, double top, double bott
 }
 
 QRect CalcTextView::caretBox(const QRect& cursor) {
-    return QRect(cursor.left() - 1, cursor.top(), static_cast<int>(caretWidth) + 3, cursor.height());
+    return QRect(cursor.left() - 1, cursor.top(), static_cast<int>(EditorGeometry::caretWidth) + 3,
+                 cursor.height());
 }
 
 std::pair<std::int64_t, std::int64_t> CalcTextView::linesInSight() const {
@@ -393,7 +395,7 @@ double CalcTextView::plotRoomOf(std::size_t line) const {
     if (!showsPlots_ || line >= results_->size()) return 0;
     const PlotSpec* plot = (*results_)[line].outcome.as<PlotSpec>();
     if (!plot) return 0;
-    return plot->kind == PlotSpec::Kind::surface ? surfaceRoom : plotRoom;
+    return plot->kind == PlotSpec::Kind::surface ? EditorGeometry::surfaceRoom : EditorGeometry::plotRoom;
 }
 
 bool CalcTextView::hasWantedFormat(const QTextBlock& block, double room) const {
@@ -441,14 +443,16 @@ void CalcTextView::restyle() {
         bool wanted[3]; // with no room, a curve's room, a surface's room
     };
     std::vector<KnownFormat> known;
-    const auto roomKind = [](double room) { return room == 0 ? 0 : room == plotRoom ? 1 : 2; };
+    const auto roomKind = [](double room) {
+        return room == 0 ? 0 : room == EditorGeometry::plotRoom ? 1 : 2;
+    };
     QTextBlock block;
     for (const int number : blocks) {
         block = block.isValid() && block.blockNumber() + 1 == number ? block.next()
                                                                      : document()->findBlockByNumber(number);
         if (!block.isValid()) break;
         const auto index = static_cast<std::size_t>(number);
-        if (block.length() > longLine + 1) {
+        if (block.length() > EditorGeometry::longLine + 1) {
             longLines = true;
             // A long line keeps its shaped glyphs between layouts: without them every caret query and
             // paint itemizes and shapes the whole line again.
@@ -459,8 +463,8 @@ void CalcTextView::restyle() {
                                    [formatIndex](const KnownFormat& k) { return k.index == formatIndex; });
         if (format == known.end()) {
             known.push_back({formatIndex,
-                             {hasWantedFormat(block, 0), hasWantedFormat(block, plotRoom),
-                              hasWantedFormat(block, surfaceRoom)}});
+                             {hasWantedFormat(block, 0), hasWantedFormat(block, EditorGeometry::plotRoom),
+                              hasWantedFormat(block, EditorGeometry::surfaceRoom)}});
             format = known.end() - 1;
         }
         const bool formatted = format->wanted[roomKind(plotRoomOf(index))];
@@ -469,7 +473,7 @@ void CalcTextView::restyle() {
     // Rows break anywhere while some line is long: after a change elsewhere, whether one still is.
     if (!longLines && !everyBlock && wordWrapMode() == QTextOption::WrapAnywhere) {
         for (QTextBlock line = document()->begin(); line.isValid() && !longLines; line = line.next())
-            longLines = line.length() > longLine + 1;
+            longLines = line.length() > EditorGeometry::longLine + 1;
     }
     wrapForLongLines(longLines);
     styleBlocks(stale);
@@ -524,12 +528,13 @@ double CalcTextView::columnWidth() const {
     // Where the text's least width does not fit beside it, the column gives way further (its answers are
     // cut short), down to the narrowest that still shows one; past that the text gives way: neither runs
     // under the other.
-    const double room = available - textOriginX - minimumTextWidth - rightReserve;
-    return std::clamp(room, std::min(narrowestColumn, shown), shown);
+    const double room = available - EditorGeometry::textOriginX - EditorGeometry::minimumTextWidth -
+                        EditorGeometry::rightReserve;
+    return std::clamp(room, std::min(EditorGeometry::narrowestColumn, shown), shown);
 }
 
 double CalcTextView::dividerX() const {
-    return viewport()->width() - columnWidth() - 30;
+    return viewport()->width() - columnWidth() - EditorGeometry::columnMargin;
 }
 
 void CalcTextView::relayout() {
@@ -539,7 +544,9 @@ void CalcTextView::relayout() {
 void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
     const double available = viewport()->width();
     if (available <= 1) return;
-    const double wanted = textOriginX + std::max(1.0, available - textOriginX - columnWidth() - rightReserve);
+    const double wanted =
+        EditorGeometry::textOriginX +
+        std::max(1.0, available - EditorGeometry::textOriginX - columnWidth() - EditorGeometry::rightReserve);
     const int width = static_cast<int>(std::lround(wanted));
     if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) {
         // Every line is laid out again, the rows far from sight a few milliseconds at a time: where

@@ -47,26 +47,6 @@ class CalcTextView : public QTextEdit {
     Q_OBJECT
 
 public:
-    static constexpr double textOriginX = 50;
-    static constexpr double textInsetY = 18;
-    static constexpr double rightReserve = 42;
-    static constexpr double minimumTextWidth = 160;
-    // The answer column an editor too narrow for the text beside the column shows at the least.
-    static constexpr double narrowestColumn = 60;
-    static constexpr double lineSpacing = 7;
-    static constexpr double plotRoom = 202;
-    static constexpr double surfaceRoom = 272;
-    static constexpr double gutterWidth = 50;
-    static constexpr double plotX = 54;
-    // Between a plot line's last row and its plot.
-    static constexpr double plotGap = 6;
-    // How far outside a surface a press still turns it.
-    static constexpr double plotGrip = 8;
-
-    // Lines longer than this (UTF-16 units) are set in one colour, and while there is one, rows wrap
-    // at any character.
-    static constexpr int longLine = 4000;
-
     CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent = nullptr);
     ~CalcTextView() override;
 
@@ -179,10 +159,6 @@ public:
 
     // --- Plots, in document coordinates
 
-    // The size of a plot under its line for the view's width and the answer column's: a surface spans
-    // the view but its gutter and margin, a curve or bar chart ends 16 short of the divider; never
-    // narrower than 120.
-    static QSizeF plotSize(PlotSpec::Kind kind, double viewWidth, double columnWidth);
     // Where the plot of a line lies: 6 below the last row of its line; none when the line shows no plot.
     std::optional<QRectF> plotRect(std::int64_t line) const;
     // Where every surface lies, in line order (the order they are drawn in), with the titles their
@@ -246,9 +222,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The caret the view paints in the accent colour.
-    static constexpr double caretWidth = 2;
-
     // --- State, styling and layout (CalcTextView.cpp)
 
     // The gutter on the left and the room above and below the text, as root frame margins.

@@ -1,5 +1,6 @@
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 #include "Support/WarningLog.h"
@@ -365,14 +366,14 @@ TEST_F(SheetEditorPaint, LongLineNumbersAreDrawnWhole) {
         const QImage image = grab(view);
         // The line's place in the document, less the scroll: its place in the viewport.
         const double top = view.lineRect(10000).top() - view.verticalScrollBar()->value();
-        const QRect number(0, static_cast<int>(top) + 3, static_cast<int>(CalcTextView::gutterWidth), 16);
+        const QRect number(0, static_cast<int>(top) + 3, static_cast<int>(EditorGeometry::gutterWidth), 16);
         const QColor ink = EditorPalette::caretLineNumber.resolve(dark);
         ASSERT_TRUE(anyPixel(image, number, ink, 40)) << dark;
         // A glyph cut off at the view's edge leaves its ink in the first column.
         EXPECT_FALSE(anyPixel(image, QRect(0, number.top(), 1, number.height()), ink, 60)) << dark;
         // And the number keeps clear of the text.
         EXPECT_FALSE(anyPixel(
-            image, QRect(static_cast<int>(CalcTextView::gutterWidth) - 2, number.top(), 2, number.height()),
+            image, QRect(static_cast<int>(EditorGeometry::gutterWidth) - 2, number.top(), 2, number.height()),
             ink, 60))
             << dark;
         windows.clear();

@@ -1,0 +1,54 @@
+#pragma once
+
+// Where the editor's parts stand, in pixels of its viewport: the gutter, the text, the answer column
+// and the plots in the room under their lines. The view, its parts and the highlighter read them here.
+
+#include "Sheet/PlotSpec.h"
+
+#include <QSizeF>
+#include <algorithm>
+
+namespace vell {
+
+struct EditorGeometry {
+    // The gutter of line numbers and locks; the text starts at its right edge.
+    static constexpr double gutterWidth = 50;
+    static constexpr double textOriginX = 50;
+    // From the view's top to the first row of text, and from the last row to the bottom.
+    static constexpr double textInsetY = 18;
+    // Between the text's right edge and the answer column.
+    static constexpr double rightReserve = 42;
+    static constexpr double minimumTextWidth = 160;
+    // The answer column an editor too narrow for the text beside the column shows at the least.
+    static constexpr double narrowestColumn = 60;
+    // Between the divider and the view's right edge, beside the column's own width.
+    static constexpr double columnMargin = 30;
+    // How far either side of the divider a press takes hold of it.
+    static constexpr double dividerGrip = 7;
+    // Under every row of text.
+    static constexpr double lineSpacing = 7;
+    // Under a plot line: the room of a curve or bar chart, and of a surface.
+    static constexpr double plotRoom = 202;
+    static constexpr double surfaceRoom = 272;
+    static constexpr double plotX = 54;
+    // Between a plot line's last row and its plot.
+    static constexpr double plotGap = 6;
+    // How far outside a surface a press still turns it.
+    static constexpr double plotGrip = 8;
+    // The caret the view paints in the accent colour.
+    static constexpr double caretWidth = 2;
+
+    // Lines longer than this (UTF-16 units) are set in one colour, and while there is one, rows wrap
+    // at any character.
+    static constexpr int longLine = 4000;
+
+    // The size of a plot under its line for the view's width and the answer column's: a surface spans
+    // the view but its gutter and margin, a curve or bar chart ends 16 short of the divider; never
+    // narrower than 120.
+    static QSizeF plotSize(PlotSpec::Kind kind, double viewWidth, double columnWidth) {
+        if (kind == PlotSpec::Kind::surface) return {std::max(120.0, viewWidth - 76), 260};
+        return {std::max(120.0, viewWidth - columnWidth - 100), 190};
+    }
+};
+
+} // namespace vell
