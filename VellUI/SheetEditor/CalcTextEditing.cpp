@@ -295,29 +295,31 @@ void CalcTextView::vetPendingChange() {
     const EditGate::Decision decision =
         EditGate::vet(u16View(committed_), TextRange{prefix, removed}, u16View(insertion), options);
     switch (decision.verdict) {
-    case EditGate::Verdict::allow:
-        lastEdit_ = Edit{prefix, committed_.mid(prefix, removed), insertion};
+    case EditGate::Verdict::allow: {
+        const Edit edit{prefix, committed_.mid(prefix, removed), insertion};
         committed_.replace(prefix, removed, insertion);
         updateCaretLine();
-        emit textEdited();
+        emit textEdited(edit);
         return;
+    }
     case EditGate::Verdict::refuse:
     case EditGate::Verdict::tooLarge:
         replaceSpan(static_cast<int>(prefix), static_cast<int>(added), committed_.mid(prefix, removed));
         setTextSelection(before);
         refused(decision.verdict);
         return;
-    case EditGate::Verdict::replace:
+    case EditGate::Verdict::replace: {
         replaceSpan(static_cast<int>(prefix), static_cast<int>(added), committed_.mid(prefix, removed));
         replaceSpan(static_cast<int>(decision.range.location), static_cast<int>(decision.range.length),
                     fromU16(decision.text));
-        lastEdit_ =
-            Edit{decision.range.location, committed_.mid(decision.range.location, decision.range.length),
-                 fromU16(decision.text)};
-        committed_.replace(decision.range.location, decision.range.length, lastEdit_->inserted);
+        const Edit edit{decision.range.location,
+                        committed_.mid(decision.range.location, decision.range.length),
+                        fromU16(decision.text)};
+        committed_.replace(decision.range.location, decision.range.length, edit.inserted);
         setCaret(decision.caret, true);
-        emit textEdited();
+        emit textEdited(edit);
         return;
+    }
     }
 }
 
@@ -389,9 +391,8 @@ bool CalcTextView::replaceWhole(const std::u16string& text, std::int64_t caret) 
     const QString replaced = fromU16(result);
     if (replaced == committed_) return false;
     replaceText(replaced);
-    lastEdit_.reset();
     setCaret(caretAfter, true);
-    emit textEdited();
+    emit textEdited(std::nullopt);
     return true;
 }
 

@@ -71,14 +71,12 @@ public:
     void loadText(const QString& text);
 
     using Results = std::shared_ptr<const std::vector<LineResult>>;
-    // The last change accepted: at `from` (UTF-16 units), `removed` gave way to `inserted`. None when it
-    // replaced the whole text.
+    // A change accepted: at `from` (UTF-16 units), `removed` gave way to `inserted`.
     struct Edit {
         qsizetype from = 0;
         QString removed;
         QString inserted;
     };
-    const std::optional<Edit>& lastEdit() const { return lastEdit_; }
 
     const std::vector<LineResult>& results() const { return *results_; }
     // The answers that changed are drawn again, and the lines whose look changed with them (a note, a
@@ -190,8 +188,9 @@ public:
     std::optional<Answer> answerFor(std::int64_t line) const;
 
 signals:
-    // An accepted change: the whole text is to be written into the sheet.
-    void textEdited();
+    // An accepted change, to be written into the sheet: the span it replaced, none when it replaced the
+    // whole text.
+    void textEdited(const std::optional<vell::CalcTextView::Edit>& edit);
     void lockToggleRequested(qint64 line);
     void nameRequested(qint64 line);
     void answerClicked(qint64 line);
@@ -326,9 +325,8 @@ private:
     void replaceInPlace(const std::vector<Replacement>& replacements);
     void setTextSelection(Selection selection);
 
-    // The text last accepted (or taken from the store), and the change that made it.
+    // The text last accepted (or taken from the store).
     QString committed_;
-    std::optional<Edit> lastEdit_;
     bool bypassLockCheck_ = false;
     int eventDepth_ = 0;
     bool ownChange_ = false;
