@@ -5,6 +5,8 @@
 #include "Settings/AppSettings.h"
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/EditorGeometry.h"
+#include "SheetEditor/LayoutDevice.h"
+#include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetHighlighter.h"
 #include "SheetEditor/SheetTextLayout.h"
 
@@ -22,69 +24,6 @@
 #include <cmath>
 
 namespace vell {
-
-// What the layout measures the text with: the viewport's size, and its resolution and depth as read
-// last. The layout asks for the resolution at every line it passes, and the viewport looks its screen
-// up through every widget above it each time.
-class CalcTextView::LayoutDevice : public QPaintDevice {
-public:
-    explicit LayoutDevice(const QWidget& widget) : widget_(widget) { read(); }
-
-    // Reads the resolution and depth again; whether they changed.
-    bool read() {
-        std::array<int, PdmDevicePixelRatioScaled + 1> metrics{};
-        for (int metric = PdmDepth; metric <= PdmDevicePixelRatioScaled; ++metric)
-            metrics[static_cast<std::size_t>(metric)] = readMetric(static_cast<PaintDeviceMetric>(metric));
-        return std::exchange(metrics_, metrics) != metrics;
-    }
-
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-        case PdmWidth:
-            return widget_.width();
-        case PdmHeight:
-            return widget_.height();
-        case PdmWidthMM:
-            return widget_.widthMM();
-        case PdmHeightMM:
-            return widget_.heightMM();
-        case PdmNumColors:
-            // A widget has no colour table: Qt's widgets answer 0, with a warning on standard error.
-            return 0;
-        default:
-            if (metric > PdmDevicePixelRatioScaled) return QPaintDevice::metric(metric);
-            return metrics_[static_cast<std::size_t>(metric)];
-        }
-    }
-
-private:
-    int readMetric(PaintDeviceMetric metric) const {
-        switch (metric) {
-        case PdmDepth:
-            return widget_.depth();
-        case PdmDpiX:
-            return widget_.logicalDpiX();
-        case PdmDpiY:
-            return widget_.logicalDpiY();
-        case PdmPhysicalDpiX:
-            return widget_.physicalDpiX();
-        case PdmPhysicalDpiY:
-            return widget_.physicalDpiY();
-        case PdmDevicePixelRatio:
-            return static_cast<int>(widget_.devicePixelRatio());
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(std::lround(widget_.devicePixelRatioF() * devicePixelRatioFScale()));
-        default:
-            return 0;
-        }
-    }
-
-    const QWidget& widget_;
-    std::array<int, PdmDevicePixelRatioScaled + 1> metrics_{};
-};
 
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QTextEdit(parent), settings_(settings), appearance_(appearance) {
@@ -119,26 +58,15 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         noteChange(position, removed, added);
         const int first = std::max(document()->findBlock(position).blockNumber(), 0);
         const int last = std::max(document()->findBlock(position + added).blockNumber(), first);
-        changedBlocks_ = changedBlocks_ ? std::pair(std::min(changedBlocks_->first, first),
-                                                    std::max(changedBlocks_->second, last))
-                                        : std::pair(first, last);
-        if (!styling_ && !restyleAll_) restyleSpans_.emplace_back(first, last);
+        plan_.textChanged(first, last, styling_);
         if (!styling_) {
             // A new text: the place kept in the former one means nothing in it.
             heldAnchor_.reset();
             plotsAnchor_.reset();
-            ++editsSinceResults_;
-            editSinceResults_ = std::pair(first, last);
         }
     });
-    // The view repaints what the layout laid out again itself: Qt would take the lines around an edit
-    // and the whole width along.
-    for (QObject* child : children()) {
-        if (!child->inherits("QWidgetTextControl")) continue;
-        disconnect(textLayout_, &QAbstractTextDocumentLayout::update, child, nullptr);
-        textControl_ = child;
-        child->installEventFilter(this);
-    }
+    textControl_ = RepaintPlan::takeRepaintsFromTextControl(*this, *textLayout_);
+    if (textControl_) textControl_->installEventFilter(this);
     connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         heldAnchor_.reset();
@@ -207,7 +135,7 @@ void CalcTextView::applyEditorFont() {
     setFont(editorFont());
     measureRows();
     setMargins();
-    restyleAll_ = true;
+    plan_.restyleAll();
     restyle();
     // The same line at the top, or the caret's, however tall the rows became.
     const double scale = rowPitchBefore > 0 && rowPitch_ > 0 ? rowPitch_ / rowPitchBefore : 1;
@@ -235,55 +163,16 @@ void CalcTextView::setResults(std::vector<LineResult> results) {
 void CalcTextView::setResults(Results results) {
     if (!results) results = std::make_shared<const std::vector<LineResult>>();
     if (results == results_) return;
-    const std::vector<LineResult>& before = *results_;
-    const std::vector<LineResult>& after = *results;
-    const auto plotKind = [](const LineOutcome& outcome) {
-        const PlotSpec* plot = outcome.as<PlotSpec>();
-        return plot ? static_cast<int>(plot->kind) : -1;
-    };
     const auto [firstInSight, lastInSight] = linesInSight();
-    const std::size_t common = std::min(before.size(), after.size());
-    // A line turned note or not, or whose plot room changes, is styled again. After one edit, a line
-    // below it is compared with the line it was, so that Return does not restyle every line below.
-    const int edits = std::exchange(editsSinceResults_, 0);
-    const std::optional<std::pair<int, int>> edit = std::exchange(editSinceResults_, std::nullopt);
-    const auto shift = static_cast<std::ptrdiff_t>(after.size()) - static_cast<std::ptrdiff_t>(before.size());
-    const bool aligned = edits == 1 && edit && edit->first >= 0 && edit->second >= edit->first;
-    int spanStart = -1;
-    const auto mark = [&](std::size_t line, bool restyled) {
-        if (restyled && spanStart < 0) spanStart = static_cast<int>(line);
-        if (!restyled && spanStart >= 0) {
-            restyleSpans_.emplace_back(spanStart, static_cast<int>(line) - 1);
-            spanStart = -1;
-        }
-    };
-    for (std::size_t line = 0; line < after.size(); ++line) {
-        const auto at = static_cast<std::ptrdiff_t>(line);
-        std::ptrdiff_t was = at;
-        if (aligned && at > edit->second)
-            was = at - shift;
-        else if (aligned && at >= edit->first)
-            was = -1;
-        const LineOutcome& is = after[line].outcome;
-        const bool kept = was >= 0 && was < static_cast<std::ptrdiff_t>(before.size()) &&
-                          before[static_cast<std::size_t>(was)].outcome.kind() == is.kind() &&
-                          (is.kind() != LineOutcome::Case::plot ||
-                           plotKind(before[static_cast<std::size_t>(was)].outcome) == plotKind(is));
-        mark(line, !kept);
-    }
-    mark(after.size(), false);
-    const auto inSight = static_cast<std::size_t>(std::max<std::int64_t>(firstInSight, 0));
-    for (std::size_t line = inSight; line < common && static_cast<std::int64_t>(line) <= lastInSight;
-         ++line) {
-        const auto at = static_cast<std::int64_t>(line);
-        if (before[line] == after[line]) continue;
+    const RepaintPlan::NewResults repaint = plan_.takeResults(*results_, *results, firstInSight, lastInSight);
+    for (const std::int64_t line : repaint.answers) {
         // The answer, right of the divider; the text is the layout's to repaint.
-        const QRectF row = lineRect(at);
+        const QRectF row = lineRect(line);
         updateBand(dividerX() + 1, viewport()->width(), row.top(), row.bottom());
-        if (const auto plot = plotRect(at)) updateRows(plot->top(), plot->bottom());
+        if (const auto plot = plotRect(line)) updateRows(plot->top(), plot->bottom());
     }
-    if (after.size() != before.size()) {
-        const QRectF row = lineRect(static_cast<std::int64_t>(common));
+    if (repaint.rowsFrom) {
+        const QRectF row = lineRect(*repaint.rowsFrom);
         if (!row.isNull()) updateRows(row.top(), toDocument(QPointF(0, viewport()->height())).y());
     }
     results_ = std::move(results);
@@ -301,7 +190,7 @@ void CalcTextView::setShowsPlots(bool shows) {
     if (showsPlots_ == shows) return;
     if (!plotsAnchor_) plotsAnchor_ = anchor();
     showsPlots_ = shows;
-    restyleAll_ = true;
+    plan_.restyleAll();
     // Hidden plots cannot be turned, also before the next paint.
     if (!shows) {
         plotBoxes_.clear();
@@ -340,25 +229,19 @@ void CalcTextView::updateCaretLine() {
 }
 
 void CalcTextView::repaintLaidOut(const QRectF& rect) {
-    const std::optional<std::pair<int, int>> changed = std::exchange(changedBlocks_, std::nullopt);
-    const bool moved = textLayout_->lastChangeMovedLines();
-    if (!rect.isValid()) {
+    const RepaintPlan::LaidOut repaint =
+        plan_.laidOut(rect, *document(), textLayout_->lastChangeMovedLines());
+    switch (repaint.kind) {
+    case RepaintPlan::LaidOut::Kind::everything:
         viewport()->update();
         return;
-    }
-    const QTextBlock first = changed ? document()->findBlockByNumber(changed->first) : QTextBlock();
-    const QTextBlock last = changed ? document()->findBlockByNumber(changed->second) : QTextBlock();
-    if (moved || !first.isValid() || !last.isValid() || !last.next().isValid()) {
-        // Lines moved, or the last one changed (its plot room is the end of the document): numbers,
-        // answers and plots go with them.
-        updateRows(rect.top(), rect.bottom());
+    case RepaintPlan::LaidOut::Kind::rows:
+        updateRows(repaint.top, repaint.bottom);
+        return;
+    case RepaintPlan::LaidOut::Kind::text:
+        updateBand(EditorGeometry::textOriginX - 4, lineWrapColumnOrWidth() + 4, repaint.top, repaint.bottom);
         return;
     }
-    // Nothing moved: the text of the changed lines, from the top of the first to the top of the line
-    // after the last.
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    updateBand(EditorGeometry::textOriginX - 4, lineWrapColumnOrWidth() + 4,
-               layout->blockBoundingRect(first).top(), layout->blockBoundingRect(last.next()).top());
 }
 
 void CalcTextView::updateRows(double top, double bottom) {
@@ -412,28 +295,8 @@ QTextBlockFormat CalcTextView::lineFormat(QTextBlockFormat format, double room) 
     return format;
 }
 
-std::vector<int> CalcTextView::blocksToStyle() const {
-    const int count = document()->blockCount();
-    std::vector<int> blocks;
-    if (restyleAll_) {
-        blocks.resize(static_cast<std::size_t>(count));
-        for (int block = 0; block < count; ++block)
-            blocks[static_cast<std::size_t>(block)] = block;
-        return blocks;
-    }
-    for (const auto& [first, last] : restyleSpans_)
-        for (int block = first; block <= std::min(last, count - 1); ++block)
-            blocks.push_back(block);
-    std::sort(blocks.begin(), blocks.end());
-    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    return blocks;
-}
-
 void CalcTextView::restyle() {
-    const std::vector<int> blocks = blocksToStyle();
-    const bool everyBlock = restyleAll_;
-    restyleAll_ = false;
-    restyleSpans_.clear();
+    const auto [blocks, everyBlock] = plan_.takeRestyle(document()->blockCount());
     std::vector<int> stale;
     bool longLines = false;
     // Blocks of the same format share its index, and a sheet's blocks have a few formats between them:
@@ -556,10 +419,7 @@ void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
         restore(*kept);
     }
     // The divider and the answers move with the column.
-    const std::pair<int, double> laidOutFor{viewport()->width(), columnWidth()};
-    if (laidOutFor == laidOutFor_) return;
-    laidOutFor_ = laidOutFor;
-    viewport()->update();
+    if (plan_.layOutFor(viewport()->width(), columnWidth())) viewport()->update();
 }
 
 void CalcTextView::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 #include "LineRules/TextChange.h"
 #include "Plots/PlotAngle.h"
 #include "Sheet/LineResult.h"
+#include "SheetEditor/RepaintPlan.h"
 
 #include <QImage>
 #include <QPointF>
@@ -40,6 +41,7 @@ namespace vell {
 
 class AppSettings;
 class Appearance;
+class LayoutDevice;
 class SheetHighlighter;
 class SheetTextLayout;
 
@@ -235,9 +237,6 @@ private:
     void wrapForLongLines(bool longLines);
     // Gives these blocks (ascending numbers) their line height and plot room and colours them again.
     void styleBlocks(const std::vector<int>& blockNumbers);
-    // The blocks restyle() is to look at, ascending: all of them, or those the text and the results
-    // changed since it last ran.
-    std::vector<int> blocksToStyle() const;
     // Repaints what the layout laid out again (`rect`, document coordinates): the text of the lines
     // that changed where no line moved, else every row from there on, numbers and answers along.
     void repaintLaidOut(const QRectF& rect);
@@ -263,25 +262,14 @@ private:
 
     AppSettings& settings_;
     Appearance& appearance_;
-    class LayoutDevice;
     std::unique_ptr<LayoutDevice> layoutDevice_;
     // After the view came onto a screen.
     void readLayoutDevice();
     SheetHighlighter* highlighter_ = nullptr;
     Results results_ = std::make_shared<const std::vector<LineResult>>();
-    // What the next restyle() looks at: every block, or these spans of block numbers (first, last).
-    bool restyleAll_ = true;
-    std::vector<std::pair<int, int>> restyleSpans_;
+    RepaintPlan plan_;
     bool styling_ = false;
-    // The text's changes since the last results, and the blocks the last one left (first, last): after
-    // one, the lines below it are compared with the lines they were.
-    int editsSinceResults_ = 0;
-    std::optional<std::pair<int, int>> editSinceResults_;
-    // The blocks changed since the layout last said what it laid out.
-    std::optional<std::pair<int, int>> changedBlocks_;
     SheetTextLayout* textLayout_ = nullptr; // the document's
-    // The width of the view and of the answer column the lines were last laid out for.
-    std::pair<int, double> laidOutFor_{-1, -1};
     // The place held while the layout settles, and the scroll position last asked for to keep it.
     std::optional<ViewAnchor> heldAnchor_;
     int scrolledTo_ = 0;
