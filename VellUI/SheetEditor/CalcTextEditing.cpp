@@ -85,7 +85,7 @@ void CalcTextView::loadText(const QString& text) {
         document()->clear();
         setMargins();
         QTextCursor insert(document());
-        insert.setBlockFormat(lineFormat(insert.blockFormat(), 0));
+        insert.setBlockFormat(rows_.lineFormat(insert.blockFormat(), 0));
         insert.insertText(text);
         std::size_t index = 0;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++index) {
@@ -176,7 +176,7 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
     const QTextCursor before = textCursor();
     const Selection selection{follow(before.anchor()), follow(before.position())};
     const double top = verticalScrollBar()->value();
-    const QTextBlock topBlock = blockAtHeight(top);
+    const QTextBlock topBlock = rows_.blockAtHeight(top);
     const double topOffset = document()->documentLayout()->blockBoundingRect(topBlock).top() - top;
     const int topPlace = follow(topBlock.position());
 
@@ -203,8 +203,8 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
         for (auto line = static_cast<std::size_t>(block.blockNumber()); block.isValid() && block != end;
              block = block.next(), ++line) {
             const double room = plotRoomOf(line);
-            if (!hasWantedFormat(block, room))
-                QTextCursor(block).setBlockFormat(lineFormat(block.blockFormat(), room));
+            if (!rows_.hasLineFormat(block, room))
+                QTextCursor(block).setBlockFormat(rows_.lineFormat(block.blockFormat(), room));
         }
     }
     edit.endEditBlock();
@@ -416,10 +416,7 @@ bool CalcTextView::event(QEvent* event) {
 }
 
 bool CalcTextView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave && hoveredResultLine_) {
-        hoveredResultLine_.reset();
-        viewport()->update();
-    }
+    if (event->type() == QEvent::Leave && answers_.hover(std::nullopt)) viewport()->update();
     ++eventDepth_;
     const bool handled = QTextEdit::viewportEvent(event);
     --eventDepth_;

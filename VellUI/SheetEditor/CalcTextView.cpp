@@ -26,7 +26,8 @@
 namespace vell {
 
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
-    : QTextEdit(parent), settings_(settings), appearance_(appearance) {
+    : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
+      gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_) {
     textLayout_ = new SheetTextLayout(document());
     document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
@@ -51,7 +52,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     document()->setDefaultTextOption(option);
     document()->setDefaultFont(editorFont());
     setFont(editorFont());
-    measureRows();
+    rows_.measure(editorFont());
     setMargins();
 
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
@@ -113,32 +114,17 @@ QFont CalcTextView::editorFont() const {
     return Fonts::monospacedDigits(Fonts::editorTextSize(settings_.textSize()), QFont::Normal);
 }
 
-void CalcTextView::measureRows() {
-    QTextDocument row;
-    row.setDocumentMargin(0);
-    row.setDefaultFont(editorFont());
-    QTextCursor cursor(&row);
-    cursor.insertText(QStringLiteral("0"));
-    row.documentLayout()->blockBoundingRect(row.begin());
-    const QTextLine natural = row.begin().layout()->lineAt(0);
-    rowHeight_ = natural.rect().height();
-    rowPitch_ = natural.height() + EditorGeometry::lineSpacing;
-    cursor.setBlockFormat(lineFormat(QTextBlockFormat(), 0));
-    row.documentLayout()->blockBoundingRect(row.begin());
-    rowInset_ = row.begin().layout()->lineAt(0).y();
-}
-
 void CalcTextView::applyEditorFont() {
     const ViewAnchor kept = anchor();
-    const double rowPitchBefore = rowPitch_;
+    const double rowPitchBefore = rows_.pitch();
     document()->setDefaultFont(editorFont());
     setFont(editorFont());
-    measureRows();
+    rows_.measure(editorFont());
     setMargins();
     plan_.restyleAll();
     restyle();
     // The same line at the top, or the caret's, however tall the rows became.
-    const double scale = rowPitchBefore > 0 && rowPitch_ > 0 ? rowPitch_ / rowPitchBefore : 1;
+    const double scale = rowPitchBefore > 0 && rows_.pitch() > 0 ? rows_.pitch() / rowPitchBefore : 1;
     restore(ViewAnchor{kept.line, kept.offset * scale, kept.caret});
     viewport()->update();
 }
@@ -148,8 +134,8 @@ void CalcTextView::setMargins() {
     // room a row of the pitch leaves above and below its text.
     QTextFrameFormat frame = document()->rootFrame()->frameFormat();
     frame.setLeftMargin(EditorGeometry::textOriginX);
-    frame.setTopMargin(EditorGeometry::textInsetY - rowInset_);
-    frame.setBottomMargin(EditorGeometry::textInsetY + rowInset_);
+    frame.setTopMargin(EditorGeometry::textInsetY - rows_.inset());
+    frame.setBottomMargin(EditorGeometry::textInsetY + rows_.inset());
     frame.setRightMargin(0);
     document()->rootFrame()->setFrameFormat(frame);
 }
@@ -187,15 +173,10 @@ void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
 }
 
 void CalcTextView::setShowsPlots(bool shows) {
-    if (showsPlots_ == shows) return;
+    if (plots_.shown() == shows) return;
     if (!plotsAnchor_) plotsAnchor_ = anchor();
-    showsPlots_ = shows;
+    plots_.setShown(shows);
     plan_.restyleAll();
-    // Hidden plots cannot be turned, also before the next paint.
-    if (!shows) {
-        plotBoxes_.clear();
-        plotBoxesStale_ = false;
-    }
     viewport()->update();
 }
 
@@ -267,33 +248,12 @@ QRect CalcTextView::caretBox(const QRect& cursor) {
 std::pair<std::int64_t, std::int64_t> CalcTextView::linesInSight() const {
     if (document()->isEmpty() && results_->empty()) return {0, -1};
     const double top = toDocument(QPointF(0, 0)).y();
-    const std::int64_t first = firstBlockNear(top).blockNumber();
-    const std::int64_t last = blockAtHeight(top + viewport()->height()).blockNumber();
+    const std::int64_t first = rows_.firstBlockNear(top).blockNumber();
+    const std::int64_t last = rows_.blockAtHeight(top + viewport()->height()).blockNumber();
     return {first, last};
 }
 
 // --- Styling and layout ------------------------------------------------------------------------------
-
-double CalcTextView::plotRoomOf(std::size_t line) const {
-    if (!showsPlots_ || line >= results_->size()) return 0;
-    const PlotSpec* plot = (*results_)[line].outcome.as<PlotSpec>();
-    if (!plot) return 0;
-    return plot->kind == PlotSpec::Kind::surface ? EditorGeometry::surfaceRoom : EditorGeometry::plotRoom;
-}
-
-bool CalcTextView::hasWantedFormat(const QTextBlock& block, double room) const {
-    const QTextBlockFormat format = block.blockFormat();
-    return format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == rowPitch_ &&
-           format.bottomMargin() == room;
-}
-
-QTextBlockFormat CalcTextView::lineFormat(QTextBlockFormat format, double room) const {
-    // A fixed height: a row whose Japanese comes from a face with more room above and below would
-    // otherwise stand taller than its neighbours.
-    format.setLineHeight(rowPitch_, QTextBlockFormat::FixedHeight);
-    format.setBottomMargin(room);
-    return format;
-}
 
 void CalcTextView::restyle() {
     const auto [blocks, everyBlock] = plan_.takeRestyle(document()->blockCount());
@@ -325,9 +285,10 @@ void CalcTextView::restyle() {
         auto format = std::find_if(known.begin(), known.end(),
                                    [formatIndex](const KnownFormat& k) { return k.index == formatIndex; });
         if (format == known.end()) {
-            known.push_back({formatIndex,
-                             {hasWantedFormat(block, 0), hasWantedFormat(block, EditorGeometry::plotRoom),
-                              hasWantedFormat(block, EditorGeometry::surfaceRoom)}});
+            known.push_back(
+                {formatIndex,
+                 {rows_.hasLineFormat(block, 0), rows_.hasLineFormat(block, EditorGeometry::plotRoom),
+                  rows_.hasLineFormat(block, EditorGeometry::surfaceRoom)}});
             format = known.end() - 1;
         }
         const bool formatted = format->wanted[roomKind(plotRoomOf(index))];
@@ -372,32 +333,17 @@ void CalcTextView::styleBlocks(const std::vector<int>& blockNumbers) {
             if (!block.isValid()) continue;
             const double room = plotRoomOf(static_cast<std::size_t>(blockNumbers[k]));
             QTextCursor at(block);
-            if (hasWantedFormat(block, room)) {
+            if (rows_.hasLineFormat(block, room)) {
                 at.mergeBlockFormat(QTextBlockFormat());
                 continue;
             }
-            at.setBlockFormat(lineFormat(block.blockFormat(), room));
+            at.setBlockFormat(rows_.lineFormat(block.blockFormat(), room));
         }
         edit.endEditBlock();
         first = last + 1;
     }
     ownChange_ = false;
     styling_ = false;
-}
-
-double CalcTextView::columnWidth() const {
-    const double available = viewport()->width();
-    const double shown = ResultColumn::shown(settings_.resultColumnWidth(), available);
-    // Where the text's least width does not fit beside it, the column gives way further (its answers are
-    // cut short), down to the narrowest that still shows one; past that the text gives way: neither runs
-    // under the other.
-    const double room = available - EditorGeometry::textOriginX - EditorGeometry::minimumTextWidth -
-                        EditorGeometry::rightReserve;
-    return std::clamp(room, std::min(EditorGeometry::narrowestColumn, shown), shown);
-}
-
-double CalcTextView::dividerX() const {
-    return viewport()->width() - columnWidth() - EditorGeometry::columnMargin;
 }
 
 void CalcTextView::relayout() {
@@ -444,7 +390,7 @@ CalcTextView::ViewAnchor CalcTextView::anchorIn(double viewportHeight) const {
         const QTextBlock block = cursor.block();
         return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, true};
     }
-    const QTextBlock block = blockAtHeight(scroll);
+    const QTextBlock block = rows_.blockAtHeight(scroll);
     return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, false};
 }
 
@@ -489,62 +435,6 @@ void CalcTextView::focusOutEvent(QFocusEvent* event) {
 
 QPointF CalcTextView::toDocument(QPointF viewportPoint) const {
     return viewportPoint + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-}
-
-QRectF CalcTextView::lineRect(std::int64_t line) const {
-    if (line < 0 || line >= document()->blockCount()) return {};
-    const QTextBlock block = document()->findBlockByNumber(static_cast<int>(line));
-    const QRectF bounds = document()->documentLayout()->blockBoundingRect(block);
-    const QTextLayout* layout = block.layout();
-    if (!layout || layout->lineCount() == 0) return {};
-    const QTextLine first = layout->lineAt(0);
-    // Where a row of the editor's font would stand: a row of a taller face starts higher in its box.
-    QRectF rect = first.rect().translated(bounds.topLeft());
-    rect.moveTop(bounds.top() + rowInset_);
-    double height = rowPitch_;
-    if (layout->lineCount() == 1) height += block.blockFormat().bottomMargin();
-    rect.setHeight(height);
-    return rect;
-}
-
-QTextBlock CalcTextView::blockAtHeight(double y) const {
-    // Blocks lie top to bottom in their order. The layout's own hit test walks every block from the
-    // first; this walks from the block found last, which a paint or a mouse move finds again nearby.
-    // Only blocks between the two are laid out for it.
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    QTextBlock block = document()->findBlockByNumber(std::min(lastBlockFound_, document()->blockCount() - 1));
-    if (!block.isValid()) block = document()->begin();
-    while (block.previous().isValid() && layout->blockBoundingRect(block).top() > y)
-        block = block.previous();
-    while (block.next().isValid() && layout->blockBoundingRect(block.next()).top() <= y)
-        block = block.next();
-    lastBlockFound_ = block.blockNumber();
-    return block;
-}
-
-std::optional<std::int64_t> CalcTextView::lineIndexAt(double y) const {
-    if (y < 0) return std::nullopt;
-    const std::int64_t near = blockAtHeight(y).blockNumber();
-    for (std::int64_t line = std::max<std::int64_t>(0, near - 1); line <= near + 1; ++line) {
-        const QRectF rect = lineRect(line);
-        if (!rect.isNull() && rect.top() <= y && y <= rect.bottom()) return line;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> CalcTextView::resultLineAt(QPointF point) const {
-    if (point.x() < dividerX()) return std::nullopt;
-    const auto line = lineIndexAt(toDocument(point).y());
-    if (!line || *line >= static_cast<std::int64_t>(results_->size())) return std::nullopt;
-    if ((*results_)[static_cast<std::size_t>(*line)].outcome.kind() != LineOutcome::Case::value)
-        return std::nullopt;
-    return line;
-}
-
-QTextBlock CalcTextView::firstBlockNear(double y) const {
-    QTextBlock block = blockAtHeight(std::max(0.0, y));
-    if (block.previous().isValid()) block = block.previous();
-    return block;
 }
 
 } // namespace vell

@@ -5,23 +5,24 @@
 // change goes through the edit gate, and the mouse toggles locks, resizes the column, turns surfaces
 // and clicks or drags answers out.
 //
-// One class, its roles in their own files: CalcTextView.cpp (state, styling, layout and geometry),
-// CalcTextEditing.cpp (the edit road), CalcTextPainting.cpp (gutter, answers, caret and plots),
-// CalcTextPointer.cpp (turning surfaces, hover, clicks and drags) and CalcTextMenus.cpp.
+// The view owns and wires its parts, each in a file of its own: the gutter (EditorGutter), the answer
+// column (AnswerColumn), the plots (EditorPlots), where the rows stand (SheetRows) and what to style
+// and paint again (RepaintPlan). Its own roles: CalcTextView.cpp (state, styling and layout),
+// CalcTextEditing.cpp (the edit road), CalcTextPainting.cpp (the paint, the pointer) and
+// CalcTextMenus.cpp.
 
 #include "LineRules/EditGate.h"
 #include "LineRules/TextChange.h"
-#include "Plots/PlotAngle.h"
 #include "Sheet/LineResult.h"
+#include "SheetEditor/AnswerColumn.h"
+#include "SheetEditor/EditorGutter.h"
+#include "SheetEditor/EditorPlots.h"
 #include "SheetEditor/RepaintPlan.h"
+#include "SheetEditor/SheetRows.h"
 
-#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
-#include <QRegion>
-#include <QTextBlock>
-#include <QTextBlockFormat>
 #include <QTextEdit>
 #include <cstdint>
 #include <functional>
@@ -35,7 +36,6 @@
 
 class QDrag;
 class QMenu;
-class QPixmap;
 
 namespace vell {
 
@@ -87,7 +87,7 @@ public:
     void setResults(std::vector<LineResult> results);
     const std::set<std::int64_t>& lockedLines() const { return lockedLines_; }
     void setLockedLines(std::set<std::int64_t> lines);
-    bool showsPlots() const { return showsPlots_; }
+    bool showsPlots() const { return plots_.shown(); }
     void setShowsPlots(bool shows);
 
     // Set only while the editor replaces the text itself (sign toggle, answer references).
@@ -98,7 +98,7 @@ public:
     void setCaret(std::int64_t offset, bool scrollIntoView);
     std::optional<std::int64_t> caretLine() const { return caretLine_; }
     void updateCaretLine();
-    std::optional<std::int64_t> hoveredResultLine() const { return hoveredResultLine_; }
+    std::optional<std::int64_t> hoveredResultLine() const { return answers_.hoveredLine(); }
 
     // Syntax colours for the results, line height and plot room of the blocks that may need them: those
     // the text or the results changed since the last restyle, every block after a change of font,
@@ -106,9 +106,8 @@ public:
     void restyle();
     // The editor's font for the text size now, and every line laid out at its pitch.
     void applyEditorFont();
-    // From one row of text to the next: a row of the editor's font and the spacing under it. Every row
-    // keeps it, also one whose Japanese comes from a taller face.
-    double rowPitch() const { return rowPitch_; }
+    // From one row of text to the next: a row of the editor's font and the spacing under it.
+    double rowPitch() const { return rows_.pitch(); }
     // The text runs 50 + W − 50 − C − 42 wide, W the viewport's width, C the column's as shown (at least
     // 160 while the column can give way). Laid out for another width, the view keeps its place.
     void relayout();
@@ -129,9 +128,9 @@ public:
     void restore(const ViewAnchor& anchor);
     // The answer column's width as shown: the stored one, narrower while the viewport has no room for it
     // beside 160 of text, down to the narrowest column.
-    double columnWidth() const;
+    double columnWidth() const { return answers_.width(viewport()->width()); }
     // Where the divider between text and answers lies, in viewport coordinates.
-    double dividerX() const;
+    double dividerX() const { return columns().divider(); }
 
     // Types `text` over the selection, as the keyboard would (through the edit gate). False when the
     // gate refused it (with its beep); true when it was taken, or is to be vetted once the event that
@@ -147,47 +146,32 @@ public:
     // --- Geometry, in document coordinates (the viewport's plus the scroll offset)
 
     // The line's first visual row with its spacing; a one-line block also takes the room below it.
-    QRectF lineRect(std::int64_t line) const;
-    std::optional<std::int64_t> lineIndexAt(double y) const;
-    // The line whose value answer lies under the point (viewport coordinates).
-    std::optional<std::int64_t> resultLineAt(QPointF point) const;
+    QRectF lineRect(std::int64_t line) const { return rows_.lineRect(line); }
     QPointF toDocument(QPointF viewportPoint) const;
 
-    // The largest semibold size, in half-point steps down to 70 % of the base, at which the text fits.
-    static QFont resultFont(const QString& text, double maxWidth, const QFont& base);
     QFont editorFont() const;
 
     // --- Plots, in document coordinates
 
     // Where the plot of a line lies: 6 below the last row of its line; none when the line shows no plot.
-    std::optional<QRectF> plotRect(std::int64_t line) const;
-    // Where every surface lies, in line order (the order they are drawn in), with the titles their
-    // angles are kept by; found anew after each paint when asked for.
-    struct PlotBox {
-        QRectF box;
-        std::string title;
-    };
-    const std::vector<PlotBox>& plotBoxes() const;
-    bool isRotating() const { return rotating_.has_value(); }
+    std::optional<QRectF> plotRect(std::int64_t line) const {
+        return plots_.rect(*results_, line, columns());
+    }
+    // Where every surface lies, in line order, with the titles their angles are kept by.
+    const std::vector<EditorPlots::PlotBox>& plotBoxes() const { return plots_.boxes(*results_, columns()); }
+    bool isRotating() const { return plots_.isRotating(); }
 
     // The menu a right click at that viewport point opens; the caller owns it.
     QMenu* contextMenuAt(QPoint viewportPoint);
-    // The picture carried under the pointer while an answer is dragged out.
-    QPixmap dragPixmap(const QString& name) const;
     // Starts dragging that name out as plain text, copy only.
     void beginResultDrag(const QString& name, QPointF viewportPoint);
     // Runs a prepared drag with the operations it offers; tests replace it to look at the drag instead.
     std::function<void(QDrag*, Qt::DropActions)> runDrag;
 
-    // What the answer column shows for a line: the text as drawn (cut with "…" when it does not fit),
-    // its font and colour, and the whole text. None for blank and note lines and lines beyond the results.
-    struct Answer {
-        QString text;
-        QFont font;
-        QColor colour;
-        QString whole;
-    };
-    std::optional<Answer> answerFor(std::int64_t line) const;
+    // What the answer column shows for a line.
+    std::optional<AnswerColumn::Answer> answerFor(std::int64_t line) const {
+        return answers_.answerFor(*results_, line, columnWidth());
+    }
 
 signals:
     // An accepted change, to be written into the sheet: the span it replaced, none when it replaced the
@@ -228,12 +212,10 @@ private:
     // The gutter on the left and the room above and below the text, as root frame margins.
     void setMargins();
     // The room under a line for its plot: none when it shows none.
-    double plotRoomOf(std::size_t line) const;
-    bool hasWantedFormat(const QTextBlock& block, double room) const;
-    // The block's rows at the pitch, the room for its plot below them.
-    QTextBlockFormat lineFormat(QTextBlockFormat format, double room) const;
-    // Measures a row of the editor's font as the layout sets it at the pitch.
-    void measureRows();
+    double plotRoomOf(std::size_t line) const { return plots_.roomUnder(*results_, line); }
+    EditorGeometry::Columns columns() const {
+        return {static_cast<double>(viewport()->width()), columnWidth()};
+    }
     void wrapForLongLines(bool longLines);
     // Gives these blocks (ascending numbers) their line height and plot room and colours them again.
     void styleBlocks(const std::vector<int>& blockNumbers);
@@ -256,9 +238,8 @@ private:
     bool blinkWithoutRepaint(QEvent* event);
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
-    QTextBlock firstBlockNear(double y) const;
-    // The last block whose top lies at or above y (document coordinates).
-    QTextBlock blockAtHeight(double y) const;
+    // The line whose value lies under the point (viewport coordinates).
+    std::optional<std::int64_t> resultLineAt(QPointF point) const;
 
     AppSettings& settings_;
     Appearance& appearance_;
@@ -270,6 +251,10 @@ private:
     RepaintPlan plan_;
     bool styling_ = false;
     SheetTextLayout* textLayout_ = nullptr; // the document's
+    SheetRows rows_;
+    EditorGutter gutter_;
+    AnswerColumn answers_;
+    EditorPlots plots_;
     // The place held while the layout settles, and the scroll position last asked for to keep it.
     std::optional<ViewAnchor> heldAnchor_;
     int scrolledTo_ = 0;
@@ -279,15 +264,7 @@ private:
     QRect paintedCaret_;
     QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
-    bool showsPlots_ = true;
     std::optional<std::int64_t> caretLine_;
-    mutable int lastBlockFound_ = 0;
-    // A row of the editor's font: its height, the pitch (its height in whole pixels and the spacing),
-    // and how far below the top of its box it starts (a row of fixed height has its baseline four fifths
-    // down).
-    double rowHeight_ = 0;
-    double rowPitch_ = 0;
-    double rowInset_ = 0;
 
     // --- The edit road (CalcTextEditing.cpp)
 
@@ -331,47 +308,12 @@ private:
     std::optional<ChangedSpan> changedSpan_;
     Selection selectionBefore_;
 
-    // --- Painting (CalcTextPainting.cpp)
+    // --- Painting and the pointer (CalcTextPainting.cpp)
 
     // `region`: what is repainted, in document coordinates.
     void paintDecorations(QPainter& painter, const QRegion& region);
-    void paintLock(QPainter& painter, double y, const QColor& colour) const;
-    // The divider from top to bottom (document coordinates), but where a surface in sight lies.
-    void paintDivider(QPainter& painter, double x, double top, double bottom) const;
-    // Draws the plots that meet the region; where the surfaces lie is found again when asked.
-    void drawPlots(QPainter& painter, const QRegion& region);
-
-    mutable std::vector<PlotBox> plotBoxes_;
-    mutable bool plotBoxesStale_ = false;
-    // The plot images drawn last and those of plots near the sight, by line: the shared cache keeps only
-    // images some view holds.
-    struct HeldImage {
-        std::int64_t line;
-        QImage image;
-    };
-    std::vector<HeldImage> heldImages_;
-
-    // --- The pointer (CalcTextPointer.cpp)
-
-    // A press on a surface (or within its grip) starts turning it.
-    bool beginRotation(QPointF viewportPoint);
     void updateHover(QPointF viewportPoint);
     void updateCursorShape(QPointF viewportPoint);
-
-    std::optional<std::int64_t> hoveredResultLine_;
-    std::optional<std::int64_t> pressedResultLine_;
-    QPointF pressedPoint_;
-    struct ResizeStart {
-        double x;
-        double width;
-    };
-    std::optional<ResizeStart> resizeStart_;
-    struct Rotation {
-        std::string title;
-        QPointF start; // document coordinates
-        PlotAngle angle;
-    };
-    std::optional<Rotation> rotating_;
 };
 
 } // namespace vell

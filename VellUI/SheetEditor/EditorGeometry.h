@@ -5,8 +5,11 @@
 
 #include "Sheet/PlotSpec.h"
 
+#include <QPainter>
+#include <QRectF>
 #include <QSizeF>
 #include <algorithm>
+#include <cmath>
 
 namespace vell {
 
@@ -38,6 +41,14 @@ struct EditorGeometry {
     // The caret the view paints in the accent colour.
     static constexpr double caretWidth = 2;
 
+    // The widths the parts beside the text are placed by: the viewport's and the answer column's as shown.
+    struct Columns {
+        double view = 0;
+        double column = 0;
+        // Where the divider between text and answers lies, in viewport coordinates.
+        double divider() const { return view - column - columnMargin; }
+    };
+
     // Lines longer than this (UTF-16 units) are set in one colour, and while there is one, rows wrap
     // at any character.
     static constexpr int longLine = 4000;
@@ -48,6 +59,17 @@ struct EditorGeometry {
     static QSizeF plotSize(PlotSpec::Kind kind, double viewWidth, double columnWidth) {
         if (kind == PlotSpec::Kind::surface) return {std::max(120.0, viewWidth - 76), 260};
         return {std::max(120.0, viewWidth - columnWidth - 100), 190};
+    }
+
+    // A thin bar (the divider, the caret) moved onto whole pixels of the device, at least one wide: on a
+    // screen of ratio 1.5 a one-point line would otherwise be smeared over two half-lit pixels.
+    static QRectF onDevicePixels(const QRectF& rect, const QPainter& painter) {
+        const double ratio = painter.device()->devicePixelRatioF();
+        const QPointF origin = painter.transform().map(QPointF(0, 0));
+        const auto snap = [ratio](double at) { return std::round(at * ratio) / ratio; };
+        const double left = snap(rect.left() + origin.x()) - origin.x();
+        const double width = std::max(1.0, std::round(rect.width() * ratio)) / ratio;
+        return QRectF(left, rect.top(), width, rect.height());
     }
 };
 

@@ -141,18 +141,18 @@ TEST_F(SheetEditorPaint, PlotLabelsInBothLanguagesAndAnswersThatShrinkThenShorte
     EXPECT_DOUBLE_EQ(pixels(view.answerFor(1)->font), 15);
     EXPECT_EQ(view.answerFor(1)->text, "12,345,678");
     // Too wide at 15: smaller, in half steps, never below 10.5, and what still does not fit ends in "…".
-    const CalcTextView::Answer list = *view.answerFor(3);
+    const AnswerColumn::Answer list = *view.answerFor(3);
     EXPECT_DOUBLE_EQ(pixels(list.font), 10.5);
     EXPECT_TRUE(list.text.endsWith(QStringLiteral("…"))) << list.text.toStdString();
     EXPECT_LE(QFontMetricsF(list.font).horizontalAdvance(list.text), 180);
 
     const QFont base = Fonts::monospacedDigits(15, QFont::DemiBold);
     const QString fitsAt13 = QStringLiteral("8").repeated(40);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, 1000, base)), 15);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, 1000, base)), 15);
     const double width13 =
         QFontMetricsF(Fonts::monospacedDigits(13, QFont::DemiBold)).horizontalAdvance(fitsAt13);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, width13, base)), 13);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, 0, base)), 15);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, width13, base)), 13);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, 0, base)), 15);
 }
 
 // An answer cut to the column's width shows whole in a tooltip where the pointer rests on it; an answer

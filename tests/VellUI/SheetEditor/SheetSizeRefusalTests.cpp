@@ -158,7 +158,7 @@ TEST_F(SheetSizeRefusal, EveryRoadPastTheLimitIsRefusedWhole) {
         EXPECT_EQ(view.wordWrapMode(), c.text.size() > 6 + EditorGeometry::longLine
                                            ? QTextOption::WrapAnywhere
                                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        EXPECT_EQ(view.answerFor(0).value_or(CalcTextView::Answer{}).text, "2");
+        EXPECT_EQ(view.answerFor(0).value_or(AnswerColumn::Answer{}).text, "2");
         EXPECT_EQ(QApplication::focusWidget(), &view);
         setCaret(view, 5);
         QTest::keyClick(&view, '0');
