@@ -17,6 +17,7 @@
 #include "SheetEditor/AnswerColumn.h"
 #include "SheetEditor/EditorGutter.h"
 #include "SheetEditor/EditorPlots.h"
+#include "SheetEditor/PendingChange.h"
 #include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetRows.h"
 
@@ -282,12 +283,7 @@ private:
     void replaceSpan(int from, int length, const QString& text);
     // Text from elsewhere, in UTF-16 units of the text shown, ascending and apart, laid in as one edit
     // that the selection and the view's top line follow.
-    struct Replacement {
-        qsizetype at = 0;
-        qsizetype removed = 0;
-        QString inserted;
-    };
-    void replaceInPlace(const std::vector<Replacement>& replacements);
+    void replaceInPlace(const std::vector<PendingChange::Replacement>& replacements);
     void setTextSelection(Selection selection);
 
     // The text last accepted (or taken from the store).
@@ -295,17 +291,8 @@ private:
     bool bypassLockCheck_ = false;
     int eventDepth_ = 0;
     bool ownChange_ = false;
-    bool changePending_ = false;
     bool lastChangeRefused_ = false;
-    int changeFrom_ = 0;
-    // Where the document differs from the text last accepted: [from, to) of the document, which was
-    // [from, to - grown) of that text. None when a change could not be followed.
-    struct ChangedSpan {
-        int from = 0;
-        int to = 0;
-        int grown = 0;
-    };
-    std::optional<ChangedSpan> changedSpan_;
+    PendingChange pending_;
     Selection selectionBefore_;
 
     // --- Painting and the pointer (CalcTextPainting.cpp)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringView>
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +53,15 @@ struct EditorGeometry {
     // Lines longer than this (UTF-16 units) are set in one colour, and while there is one, rows wrap
     // at any character.
     static constexpr int longLine = 4000;
+    static bool hasLongLine(QStringView text) {
+        for (qsizetype start = 0; start < text.size();) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0) end = text.size();
+            if (end - start > longLine) return true;
+            start = end + 1;
+        }
+        return false;
+    }
 
     // The size of a plot under its line for the view's width and the answer column's: a surface spans
     // the view but its gutter and margin, a curve or bar chart ends 16 short of the divider; never
