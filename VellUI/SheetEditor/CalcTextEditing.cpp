@@ -67,19 +67,9 @@ void CalcTextView::replaceText(const QString& text) {
     const QString current = PendingChange::readDocument(*document());
     pending_.drop();
     if (current != text) {
-        const qsizetype oldLength = current.size();
-        const qsizetype newLength = text.size();
-        qsizetype prefix = 0;
-        while (prefix < oldLength && prefix < newLength && current[prefix] == text[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < oldLength - prefix && suffix < newLength - prefix &&
-               current[oldLength - 1 - suffix] == text[newLength - 1 - suffix])
-            ++suffix;
         // The document and the text last accepted agree but for a pending change this drops.
         committed_ = current;
-        replaceInPlace(
-            {{prefix, oldLength - prefix - suffix, text.mid(prefix, newLength - prefix - suffix)}});
+        replaceInPlace({PendingChange::between(current, text)});
     }
     committed_ = text;
     updateCaretLine();

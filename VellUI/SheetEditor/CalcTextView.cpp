@@ -248,59 +248,31 @@ QRect CalcTextView::caretBox(const QRect& cursor) {
 std::pair<std::int64_t, std::int64_t> CalcTextView::linesInSight() const {
     if (document()->isEmpty() && results_->empty()) return {0, -1};
     const double top = toDocument(QPointF(0, 0)).y();
-    const std::int64_t first = rows_.firstBlockNear(top).blockNumber();
-    const std::int64_t last = rows_.blockAtHeight(top + viewport()->height()).blockNumber();
-    return {first, last};
+    return {rows_.firstBlockNear(top).blockNumber(),
+            rows_.blockAtHeight(top + viewport()->height()).blockNumber()};
 }
 
 // --- Styling and layout ------------------------------------------------------------------------------
 
 void CalcTextView::restyle() {
     const auto [blocks, everyBlock] = plan_.takeRestyle(document()->blockCount());
-    std::vector<int> stale;
-    bool longLines = false;
-    // Blocks of the same format share its index, and a sheet's blocks have a few formats between them:
-    // each is read once, not once a line.
-    struct KnownFormat {
-        int index;
-        bool wanted[3]; // with no room, a curve's room, a surface's room
-    };
-    std::vector<KnownFormat> known;
-    const auto roomKind = [](double room) {
-        return room == 0 ? 0 : room == EditorGeometry::plotRoom ? 1 : 2;
-    };
-    QTextBlock block;
-    for (const int number : blocks) {
-        block = block.isValid() && block.blockNumber() + 1 == number ? block.next()
-                                                                     : document()->findBlockByNumber(number);
-        if (!block.isValid()) break;
-        const auto index = static_cast<std::size_t>(number);
-        if (block.length() > EditorGeometry::longLine + 1) {
-            longLines = true;
-            // A long line keeps its shaped glyphs between layouts: without them every caret query and
-            // paint itemizes and shapes the whole line again.
-            if (!block.layout()->cacheEnabled()) block.layout()->setCacheEnabled(true);
-        }
-        const int formatIndex = block.blockFormatIndex();
-        auto format = std::find_if(known.begin(), known.end(),
-                                   [formatIndex](const KnownFormat& k) { return k.index == formatIndex; });
-        if (format == known.end()) {
-            known.push_back(
-                {formatIndex,
-                 {rows_.hasLineFormat(block, 0), rows_.hasLineFormat(block, EditorGeometry::plotRoom),
-                  rows_.hasLineFormat(block, EditorGeometry::surfaceRoom)}});
-            format = known.end() - 1;
-        }
-        const bool formatted = format->wanted[roomKind(plotRoomOf(index))];
-        if (!formatted || highlighter_->isStale(block, static_cast<int>(index))) stale.push_back(number);
-    }
+    const auto roomOf = [this](std::size_t line) { return plotRoomOf(line); };
+    const SheetRows::Stale stale =
+        rows_.staleBlocks(blocks, roomOf, [this](const QTextBlock& block, int line) {
+            return highlighter_->isStale(block, line);
+        });
+    bool longLines = stale.longLines;
     // Rows break anywhere while some line is long: after a change elsewhere, whether one still is.
     if (!longLines && !everyBlock && wordWrapMode() == QTextOption::WrapAnywhere) {
         for (QTextBlock line = document()->begin(); line.isValid() && !longLines; line = line.next())
             longLines = line.length() > EditorGeometry::longLine + 1;
     }
     wrapForLongLines(longLines);
-    styleBlocks(stale);
+    ownChange_ = true;
+    styling_ = true;
+    rows_.styleBlocks(*document(), stale.blocks, roomOf);
+    ownChange_ = false;
+    styling_ = false;
     if (plotsAnchor_) restore(*std::exchange(plotsAnchor_, std::nullopt));
 }
 
@@ -311,39 +283,6 @@ void CalcTextView::wrapForLongLines(bool longLines) {
     const QTextOption::WrapMode wanted =
         longLines ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (wordWrapMode() != wanted) setWordWrapMode(wanted);
-}
-
-void CalcTextView::styleBlocks(const std::vector<int>& blockNumbers) {
-    // Each change of a block's format is an edit the layout answers at once, from that block on: the
-    // blocks go in one edit per group of nearby ones, so that a sheet is laid out once, not once a line.
-    // A block whose format is right is marked changed all the same, so that its colours follow its
-    // note state. Lines between two blocks this close are laid out and coloured again with them.
-    constexpr int joinedGap = 32;
-    ownChange_ = true;
-    styling_ = true;
-    std::size_t first = 0;
-    while (first < blockNumbers.size()) {
-        std::size_t last = first;
-        while (last + 1 < blockNumbers.size() && blockNumbers[last + 1] - blockNumbers[last] <= joinedGap)
-            ++last;
-        QTextCursor edit(document());
-        edit.beginEditBlock();
-        for (std::size_t k = first; k <= last; ++k) {
-            const QTextBlock block = document()->findBlockByNumber(blockNumbers[k]);
-            if (!block.isValid()) continue;
-            const double room = plotRoomOf(static_cast<std::size_t>(blockNumbers[k]));
-            QTextCursor at(block);
-            if (rows_.hasLineFormat(block, room)) {
-                at.mergeBlockFormat(QTextBlockFormat());
-                continue;
-            }
-            at.setBlockFormat(rows_.lineFormat(block.blockFormat(), room));
-        }
-        edit.endEditBlock();
-        first = last + 1;
-    }
-    ownChange_ = false;
-    styling_ = false;
 }
 
 void CalcTextView::relayout() {

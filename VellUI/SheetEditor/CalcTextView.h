@@ -218,8 +218,6 @@ private:
         return {static_cast<double>(viewport()->width()), columnWidth()};
     }
     void wrapForLongLines(bool longLines);
-    // Gives these blocks (ascending numbers) their line height and plot room and colours them again.
-    void styleBlocks(const std::vector<int>& blockNumbers);
     // Repaints what the layout laid out again (`rect`, document coordinates): the text of the lines
     // that changed where no line moved, else every row from there on, numbers and answers along.
     void repaintLaidOut(const QRectF& rect);

@@ -91,6 +91,19 @@ QString PendingChange::normalized(const QString& text) {
     return text;
 }
 
+PendingChange::Replacement PendingChange::between(const QString& before, const QString& after) {
+    const qsizetype oldLength = before.size();
+    const qsizetype newLength = after.size();
+    qsizetype prefix = 0;
+    while (prefix < oldLength && prefix < newLength && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldLength - prefix && suffix < newLength - prefix &&
+           before[oldLength - 1 - suffix] == after[newLength - 1 - suffix])
+        ++suffix;
+    return {prefix, oldLength - prefix - suffix, after.mid(prefix, newLength - prefix - suffix)};
+}
+
 std::optional<std::vector<PendingChange::Replacement>>
 PendingChange::inUnitsOf(const QString& shown, const TextChange& change, std::string_view after) {
     // The spans in UTF-16 units, read off the characters' lengths in UTF-8.

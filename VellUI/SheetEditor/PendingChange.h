@@ -46,6 +46,8 @@ public:
         qsizetype removed = 0;
         QString inserted;
     };
+    // The one span in which `after` differs from `before`.
+    static Replacement between(const QString& before, const QString& after);
     // A change in bytes of the UTF-8 of `shown` (`after` the text it made) as spans of `shown`; none when
     // the change does not fit it.
     static std::optional<std::vector<Replacement>> inUnitsOf(const QString& shown, const TextChange& change,

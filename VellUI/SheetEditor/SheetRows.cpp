@@ -39,6 +39,77 @@ QTextBlockFormat SheetRows::lineFormat(QTextBlockFormat format, double room) con
     return format;
 }
 
+SheetRows::Stale SheetRows::staleBlocks(const std::vector<int>& blocks,
+                                        const std::function<double(std::size_t)>& roomOf,
+                                        const std::function<bool(const QTextBlock&, int)>& recolour) const {
+    Stale stale;
+    // Blocks of the same format share its index, and a sheet's blocks have a few formats between them:
+    // each is read once, not once a line.
+    struct KnownFormat {
+        int index;
+        bool wanted[3]; // with no room, a curve's room, a surface's room
+    };
+    std::vector<KnownFormat> known;
+    const auto roomKind = [](double room) {
+        return room == 0 ? 0 : room == EditorGeometry::plotRoom ? 1 : 2;
+    };
+    QTextBlock block;
+    for (const int number : blocks) {
+        block = block.isValid() && block.blockNumber() + 1 == number ? block.next()
+                                                                     : document_.findBlockByNumber(number);
+        if (!block.isValid()) break;
+        const auto index = static_cast<std::size_t>(number);
+        if (block.length() > EditorGeometry::longLine + 1) {
+            stale.longLines = true;
+            // A long line keeps its shaped glyphs between layouts: without them every caret query and
+            // paint itemizes and shapes the whole line again.
+            if (!block.layout()->cacheEnabled()) block.layout()->setCacheEnabled(true);
+        }
+        const int formatIndex = block.blockFormatIndex();
+        auto format = std::find_if(known.begin(), known.end(),
+                                   [formatIndex](const KnownFormat& k) { return k.index == formatIndex; });
+        if (format == known.end()) {
+            known.push_back({formatIndex,
+                             {hasLineFormat(block, 0), hasLineFormat(block, EditorGeometry::plotRoom),
+                              hasLineFormat(block, EditorGeometry::surfaceRoom)}});
+            format = known.end() - 1;
+        }
+        const bool formatted = format->wanted[roomKind(roomOf(index))];
+        if (!formatted || recolour(block, static_cast<int>(index))) stale.blocks.push_back(number);
+    }
+    return stale;
+}
+
+void SheetRows::styleBlocks(QTextDocument& document, const std::vector<int>& blocks,
+                            const std::function<double(std::size_t)>& roomOf) const {
+    // Each change of a block's format is an edit the layout answers at once, from that block on: the
+    // blocks go in one edit per group of nearby ones, so that a sheet is laid out once, not once a line.
+    // A block whose format is right is marked changed all the same, so that its colours follow its
+    // note state. Lines between two blocks this close are laid out and coloured again with them.
+    constexpr int joinedGap = 32;
+    std::size_t first = 0;
+    while (first < blocks.size()) {
+        std::size_t last = first;
+        while (last + 1 < blocks.size() && blocks[last + 1] - blocks[last] <= joinedGap)
+            ++last;
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        for (std::size_t k = first; k <= last; ++k) {
+            const QTextBlock block = document.findBlockByNumber(blocks[k]);
+            if (!block.isValid()) continue;
+            const double room = roomOf(static_cast<std::size_t>(blocks[k]));
+            QTextCursor at(block);
+            if (hasLineFormat(block, room)) {
+                at.mergeBlockFormat(QTextBlockFormat());
+                continue;
+            }
+            at.setBlockFormat(lineFormat(block.blockFormat(), room));
+        }
+        edit.endEditBlock();
+        first = last + 1;
+    }
+}
+
 QRectF SheetRows::lineRect(std::int64_t line) const {
     if (line < 0 || line >= document_.blockCount()) return {};
     const QTextBlock block = document_.findBlockByNumber(static_cast<int>(line));

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,20 @@ public:
     // The block's rows at the pitch, the room for its plot below them.
     QTextBlockFormat lineFormat(QTextBlockFormat format, double room) const;
     bool hasLineFormat(const QTextBlock& block, double room) const;
+
+    // Of `blocks` (ascending numbers), those whose format lacks the pitch or the room `roomOf` gives their
+    // line, or whose colours `recolour` says are out of date; and whether one of them is a long line,
+    // which then keeps its shaped glyphs between layouts.
+    struct Stale {
+        std::vector<int> blocks;
+        bool longLines = false;
+    };
+    Stale staleBlocks(const std::vector<int>& blocks, const std::function<double(std::size_t)>& roomOf,
+                      const std::function<bool(const QTextBlock&, int)>& recolour) const;
+    // Gives the blocks (ascending numbers) of the document their pitch and room, and has them coloured
+    // again.
+    void styleBlocks(QTextDocument& document, const std::vector<int>& blocks,
+                     const std::function<double(std::size_t)>& roomOf) const;
 
     // The line's first visual row with its spacing; a one-line block also takes the room below it.
     QRectF lineRect(std::int64_t line) const;
