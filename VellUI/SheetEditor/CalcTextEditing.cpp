@@ -6,6 +6,8 @@
 #include "Settings/QtText.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
+#include "SheetEditor/EditorGeometry.h"
+#include "SheetEditor/PendingChange.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -21,49 +23,6 @@
 
 namespace vell {
 
-namespace {
-
-QString normalized(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit == u'\r' || unit == u'\u2028' || unit == u'\u2029' || unit == u'\u0085')
-            return fromU16(EditGate::normalizedLineBreaks(toU16(text)));
-    }
-    return text;
-}
-
-// The document's text with its block breaks read as "\n" (toPlainText would also turn U+00A0 into a
-// space, which the sheet must keep).
-QString readDocument(const QTextDocument& document) {
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-// The same for [from, to) of the document.
-QString readDocumentSpan(QTextDocument& document, int from, int to) {
-    QTextCursor span(&document);
-    span.setPosition(from);
-    span.setPosition(to, QTextCursor::KeepAnchor);
-    QString text = span.selectedText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
-// Whether a line of the text is longer than `limit` UTF-16 units.
-bool hasLineLongerThan(QStringView text, qsizetype limit) {
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = text.size();
-        if (end - start > limit) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-} // namespace
-
 std::u16string CalcTextView::text16() const {
     return toU16(committed_);
 }
@@ -71,20 +30,20 @@ std::u16string CalcTextView::text16() const {
 // --- Text from the store -----------------------------------------------------------------------------
 
 void CalcTextView::loadText(const QString& text) {
-    changePending_ = false;
-    restyleAll_ = true;
-    if (readDocument(*document()) != text) {
+    pending_.drop();
+    plan_.restyleAll();
+    if (PendingChange::readDocument(*document()) != text) {
         // One edit that covers the whole document: the layout takes it as new and lays it out from the
         // top, a step at a time, instead of all at once. Every line takes its line height from the
         // first block and its plot room in the same edit; the highlighter colours them once.
-        wrapForLongLines(hasLineLongerThan(text, longLine));
+        wrapForLongLines(EditorGeometry::hasLongLine(text));
         ownChange_ = true;
         QTextCursor edit(document());
         edit.beginEditBlock();
         document()->clear();
         setMargins();
         QTextCursor insert(document());
-        insert.setBlockFormat(lineFormat(insert.blockFormat(), 0));
+        insert.setBlockFormat(rows_.lineFormat(insert.blockFormat(), 0));
         insert.insertText(text);
         std::size_t index = 0;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++index) {
@@ -105,22 +64,12 @@ void CalcTextView::loadText(const QString& text) {
 }
 
 void CalcTextView::replaceText(const QString& text) {
-    const QString current = readDocument(*document());
-    changePending_ = false;
+    const QString current = PendingChange::readDocument(*document());
+    pending_.drop();
     if (current != text) {
-        const qsizetype oldLength = current.size();
-        const qsizetype newLength = text.size();
-        qsizetype prefix = 0;
-        while (prefix < oldLength && prefix < newLength && current[prefix] == text[prefix])
-            ++prefix;
-        qsizetype suffix = 0;
-        while (suffix < oldLength - prefix && suffix < newLength - prefix &&
-               current[oldLength - 1 - suffix] == text[newLength - 1 - suffix])
-            ++suffix;
         // The document and the text last accepted agree but for a pending change this drops.
         committed_ = current;
-        replaceInPlace(
-            {{prefix, oldLength - prefix - suffix, text.mid(prefix, newLength - prefix - suffix)}});
+        replaceInPlace({PendingChange::between(current, text)});
     }
     committed_ = text;
     updateCaretLine();
@@ -128,42 +77,18 @@ void CalcTextView::replaceText(const QString& text) {
 
 bool CalcTextView::followChange(const TextChange& change, std::string_view after) {
     if (change.empty()) return true;
-    // The spans in UTF-16 units of the text shown, read off its characters' lengths in UTF-8.
-    std::vector<Replacement> replacements;
-    replacements.reserve(change.spans.size());
-    qsizetype unit = 0;
-    std::size_t byte = 0;
-    const auto advanceTo = [&](std::size_t target) {
-        while (byte < target && unit < committed_.size()) {
-            const char32_t c = committed_[unit].unicode();
-            const bool pair = QChar::isHighSurrogate(c) && unit + 1 < committed_.size() &&
-                              committed_[unit + 1].isLowSurrogate();
-            byte += pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-            unit += pair ? 2 : 1;
-        }
-        return byte == target;
-    };
-    std::ptrdiff_t shift = 0;
-    for (const TextSpan& span : change.spans) {
-        if (!advanceTo(span.at)) return false;
-        const qsizetype at = unit;
-        if (!advanceTo(span.at + span.removed)) return false;
-        const auto from = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.at) + shift);
-        if (from + span.inserted > after.size()) return false;
-        replacements.push_back(
-            {at, unit - at, QString::fromUtf8(after.data() + from, static_cast<qsizetype>(span.inserted))});
-        shift += static_cast<std::ptrdiff_t>(span.inserted) - static_cast<std::ptrdiff_t>(span.removed);
-    }
-    replaceInPlace(replacements);
+    const auto replacements = PendingChange::inUnitsOf(committed_, change, after);
+    if (!replacements) return false;
+    replaceInPlace(*replacements);
     updateCaretLine();
     return true;
 }
 
-void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) {
-    changePending_ = false;
+void CalcTextView::replaceInPlace(const std::vector<PendingChange::Replacement>& replacements) {
+    pending_.drop();
     if (replacements.empty()) return;
     TextChange change;
-    for (const Replacement& each : replacements)
+    for (const PendingChange::Replacement& each : replacements)
         change.spans.push_back({static_cast<std::size_t>(each.at), static_cast<std::size_t>(each.removed),
                                 static_cast<std::size_t>(each.inserted.size())});
     const auto follow = [&](int place) {
@@ -175,14 +100,14 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
     const QTextCursor before = textCursor();
     const Selection selection{follow(before.anchor()), follow(before.position())};
     const double top = verticalScrollBar()->value();
-    const QTextBlock topBlock = blockAtHeight(top);
+    const QTextBlock topBlock = rows_.blockAtHeight(top);
     const double topOffset = document()->documentLayout()->blockBoundingRect(topBlock).top() - top;
     const int topPlace = follow(topBlock.position());
 
     QString text = committed_;
     for (auto each = replacements.rbegin(); each != replacements.rend(); ++each)
         text.replace(each->at, each->removed, each->inserted);
-    if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
+    if (EditorGeometry::hasLongLine(text)) wrapForLongLines(true);
     // The new lines take their line height and plot room in the same edit, so that the layout follows
     // once for all of them.
     ownChange_ = true;
@@ -202,8 +127,8 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
         for (auto line = static_cast<std::size_t>(block.blockNumber()); block.isValid() && block != end;
              block = block.next(), ++line) {
             const double room = plotRoomOf(line);
-            if (!hasWantedFormat(block, room))
-                QTextCursor(block).setBlockFormat(lineFormat(block.blockFormat(), room));
+            if (!rows_.hasLineFormat(block, room))
+                QTextCursor(block).setBlockFormat(rows_.lineFormat(block.blockFormat(), room));
         }
     }
     edit.endEditBlock();
@@ -219,104 +144,65 @@ void CalcTextView::replaceInPlace(const std::vector<Replacement>& replacements) 
 
 void CalcTextView::noteChange(int position, int removed, int added) {
     if (ownChange_) return;
-    if (!changePending_) {
-        changePending_ = true;
-        changeFrom_ = position;
-        changedSpan_ = ChangedSpan{position, position + added, added - removed};
-        // A change made outside an event of this view (a menu action calling paste()) is vetted once the
-        // caller is done.
-        if (eventDepth_ == 0)
-            QMetaObject::invokeMethod(this, &CalcTextView::vetPendingChange, Qt::QueuedConnection);
-    } else {
-        changeFrom_ = std::min(changeFrom_, position);
-        if (changedSpan_) {
-            // The span so far, its end moved by this change, and this change's own.
-            ChangedSpan& span = *changedSpan_;
-            const int end =
-                span.to <= position ? span.to : std::max(span.to, position + removed) - removed + added;
-            span.from = std::min(span.from, position);
-            span.to = std::max(end, position + added);
-            span.grown += added - removed;
-        }
-    }
+    // A change made outside an event of this view (a menu action calling paste()) is vetted once the
+    // caller is done.
+    if (pending_.note(position, removed, added) && eventDepth_ == 0)
+        QMetaObject::invokeMethod(this, &CalcTextView::vetPendingChange, Qt::QueuedConnection);
 }
 
 void CalcTextView::rememberSelection() {
     // The selection a refused change puts back: the last one seen before a change began.
-    if (changePending_ || ownChange_) return;
+    if (pending_.isPending() || ownChange_) return;
     const QTextCursor cursor = textCursor();
     selectionBefore_ = Selection{cursor.anchor(), cursor.position()};
 }
 
 void CalcTextView::vetPendingChange() {
-    if (!changePending_) return;
-    changePending_ = false;
+    if (!pending_.isPending()) return;
     const Selection before = selectionBefore_;
     struct Remember {
         CalcTextView* view;
         ~Remember() { view->rememberSelection(); }
     } remember{this};
-    // Only the span the document reported changed is read; without one, the whole text.
-    std::optional<ChangedSpan> span = std::exchange(changedSpan_, std::nullopt);
-    const qsizetype documentLength = document()->characterCount() - 1;
-    // A change may be reported up to the document's closing paragraph, which is not text.
-    if (span && span->to > documentLength && documentLength - committed_.size() == span->grown)
-        span->to = static_cast<int>(documentLength);
-    const bool followed = span && span->from >= 0 && span->from <= span->to && span->to <= documentLength &&
-                          span->to - span->grown >= span->from &&
-                          span->to - span->grown <= committed_.size() &&
-                          documentLength - committed_.size() == span->grown;
-    const qsizetype from = followed ? span->from : 0;
-    const qsizetype oldEnd = followed ? span->to - span->grown : committed_.size();
-    const qsizetype newEnd = followed ? span->to : documentLength;
-    const QString now =
-        followed ? readDocumentSpan(*document(), span->from, span->to) : readDocument(*document());
-    const QStringView was = QStringView(committed_).mid(from, oldEnd - from);
-    if (now == was) {
+    const std::optional<PendingChange::Difference> change = pending_.take(*document(), committed_);
+    if (!change) {
         updateCaretLine();
         return;
     }
-    // The change reported by the document tells where an ambiguous difference lies: Return at the end
-    // of "ab" in "ab\ncd" is an insertion at 2, not at 3.
-    const qsizetype limit = std::min<qsizetype>({oldEnd, newEnd, std::max<qsizetype>(changeFrom_, from)});
-    qsizetype prefix = from;
-    while (prefix < limit && committed_[prefix] == now[prefix - from])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < oldEnd - prefix && suffix < newEnd - prefix &&
-           committed_[oldEnd - 1 - suffix] == now[newEnd - from - 1 - suffix])
-        ++suffix;
-    const qsizetype removed = oldEnd - prefix - suffix;
-    const qsizetype added = newEnd - prefix - suffix;
-    const QString insertion = now.mid(prefix - from, added);
+    const qsizetype prefix = change->at;
+    const qsizetype removed = change->removed;
+    const qsizetype added = change->inserted.size();
+    const QString& insertion = change->inserted;
 
     const EditGate::Options options{lockedLines_, bypassLockCheck_, settings_.groupsDigits()};
     const EditGate::Decision decision =
         EditGate::vet(u16View(committed_), TextRange{prefix, removed}, u16View(insertion), options);
     switch (decision.verdict) {
-    case EditGate::Verdict::allow:
-        lastEdit_ = Edit{prefix, committed_.mid(prefix, removed), insertion};
+    case EditGate::Verdict::allow: {
+        const Edit edit{prefix, committed_.mid(prefix, removed), insertion};
         committed_.replace(prefix, removed, insertion);
         updateCaretLine();
-        emit textEdited();
+        emit textEdited(edit);
         return;
+    }
     case EditGate::Verdict::refuse:
     case EditGate::Verdict::tooLarge:
         replaceSpan(static_cast<int>(prefix), static_cast<int>(added), committed_.mid(prefix, removed));
         setTextSelection(before);
         refused(decision.verdict);
         return;
-    case EditGate::Verdict::replace:
+    case EditGate::Verdict::replace: {
         replaceSpan(static_cast<int>(prefix), static_cast<int>(added), committed_.mid(prefix, removed));
         replaceSpan(static_cast<int>(decision.range.location), static_cast<int>(decision.range.length),
                     fromU16(decision.text));
-        lastEdit_ =
-            Edit{decision.range.location, committed_.mid(decision.range.location, decision.range.length),
-                 fromU16(decision.text)};
-        committed_.replace(decision.range.location, decision.range.length, lastEdit_->inserted);
+        const Edit edit{decision.range.location,
+                        committed_.mid(decision.range.location, decision.range.length),
+                        fromU16(decision.text)};
+        committed_.replace(decision.range.location, decision.range.length, edit.inserted);
         setCaret(decision.caret, true);
-        emit textEdited();
+        emit textEdited(edit);
         return;
+    }
     }
 }
 
@@ -324,7 +210,7 @@ void CalcTextView::refused(EditGate::Verdict verdict) {
     lastChangeRefused_ = true;
     // A long line that was pasted or dropped set rows to break anywhere; it is gone again.
     if (wordWrapMode() == QTextOption::WrapAnywhere)
-        wrapForLongLines(hasLineLongerThan(committed_, longLine));
+        wrapForLongLines(EditorGeometry::hasLongLine(committed_));
     EditorBeep::sound();
     if (verdict == EditGate::Verdict::tooLarge) emit tooLargeEditRefused();
 }
@@ -351,11 +237,11 @@ void CalcTextView::setTextSelection(Selection selection) {
 }
 
 bool CalcTextView::typeText(const QString& text) {
-    if (hasLineLongerThan(text, longLine)) wrapForLongLines(true);
+    if (EditorGeometry::hasLongLine(text)) wrapForLongLines(true);
     lastChangeRefused_ = false;
     ++eventDepth_;
     QTextCursor cursor = textCursor();
-    cursor.insertText(normalized(text));
+    cursor.insertText(PendingChange::normalized(text));
     setTextCursor(cursor);
     --eventDepth_;
     if (eventDepth_ == 0) vetPendingChange();
@@ -388,9 +274,8 @@ bool CalcTextView::replaceWhole(const std::u16string& text, std::int64_t caret) 
     const QString replaced = fromU16(result);
     if (replaced == committed_) return false;
     replaceText(replaced);
-    lastEdit_.reset();
     setCaret(caretAfter, true);
-    emit textEdited();
+    emit textEdited(std::nullopt);
     return true;
 }
 
@@ -414,10 +299,7 @@ bool CalcTextView::event(QEvent* event) {
 }
 
 bool CalcTextView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave && hoveredResultLine_) {
-        hoveredResultLine_.reset();
-        viewport()->update();
-    }
+    if (event->type() == QEvent::Leave && answers_.hover(std::nullopt)) viewport()->update();
     ++eventDepth_;
     const bool handled = QTextEdit::viewportEvent(event);
     --eventDepth_;
@@ -451,8 +333,8 @@ void CalcTextView::inputMethodEvent(QInputMethodEvent* event) {
         const TextRange range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
         if (LineEditor::editTouchesLockedLine(text16(), range, lockedLines_)) {
             QInputMethodEvent cleared;
-            cleared.setCommitString(normalized(event->commitString()), event->replacementStart(),
-                                    event->replacementLength());
+            cleared.setCommitString(PendingChange::normalized(event->commitString()),
+                                    event->replacementStart(), event->replacementLength());
             QTextEdit::inputMethodEvent(&cleared);
             if (cleared.commitString().isEmpty()) EditorBeep::sound();
             QGuiApplication::inputMethod()->reset();
@@ -464,7 +346,7 @@ void CalcTextView::inputMethodEvent(QInputMethodEvent* event) {
     // the edit would look like a new line in place of the old; where the commit went is known here.
     const int commitFrom =
         std::max(0, textCursor().selectionStart() + std::min(0, event->replacementStart()));
-    const QString commit = normalized(event->commitString());
+    const QString commit = PendingChange::normalized(event->commitString());
     if (commit == event->commitString()) {
         QTextEdit::inputMethodEvent(event);
     } else {
@@ -472,14 +354,14 @@ void CalcTextView::inputMethodEvent(QInputMethodEvent* event) {
         copy.setCommitString(commit, event->replacementStart(), event->replacementLength());
         QTextEdit::inputMethodEvent(&copy);
     }
-    if (changePending_ && !commit.isEmpty()) changeFrom_ = commitFrom;
+    if (pending_.isPending() && !commit.isEmpty()) pending_.committedAt(commitFrom);
 }
 
 QVariant CalcTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     QVariant value = QTextEdit::inputMethodQuery(query);
     if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && value.canConvert<QRectF>()) {
         QRectF rect = value.toRectF();
-        if (rect.width() < caretWidth) rect.setWidth(caretWidth);
+        if (rect.width() < EditorGeometry::caretWidth) rect.setWidth(EditorGeometry::caretWidth);
         value = rect;
     }
     return value;
@@ -487,9 +369,9 @@ QVariant CalcTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void CalcTextView::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText()) return;
-    if (hasLineLongerThan(source->text(), longLine)) wrapForLongLines(true);
+    if (EditorGeometry::hasLongLine(source->text())) wrapForLongLines(true);
     QTextCursor cursor = textCursor();
-    cursor.insertText(normalized(source->text()));
+    cursor.insertText(PendingChange::normalized(source->text()));
     setTextCursor(cursor);
     ensureCursorVisible();
 }

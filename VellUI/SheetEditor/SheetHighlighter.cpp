@@ -5,6 +5,7 @@
 #include "LineRules/SyntaxScan.h"
 #include "Settings/AppSettings.h"
 #include "Settings/QtText.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -123,7 +124,7 @@ void SheetHighlighter::highlightBlock(const QString& text) {
     if (isNote(currentBlock().blockNumber())) {
         setCurrentBlockState(note);
         setFormat(0, static_cast<int>(text.size()), noteFormat_);
-        if (text.size() > longestColouredLine) return;
+        if (text.size() > EditorGeometry::longLine) return;
         for (qsizetype at = 0; at < text.size();) {
             const qsizetype start = at;
             bool upright = false;
@@ -145,7 +146,7 @@ void SheetHighlighter::highlightBlock(const QString& text) {
     setFormat(0, static_cast<int>(text.size()), bodyFormat_);
     // Every run is a range of formats the layout must split the line at and look a font up for: a
     // line of thousands of runs takes seconds to lay out. Such a line is set in the body colour.
-    if (text.size() > longestColouredLine) return;
+    if (text.size() > EditorGeometry::longLine) return;
     for (const SyntaxRun& run : SyntaxScan::runs(u16View(text)))
         setFormat(static_cast<int>(run.start), static_cast<int>(run.length),
                   kindFormats_[static_cast<std::size_t>(run.kind)]);

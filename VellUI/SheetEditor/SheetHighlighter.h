@@ -2,7 +2,8 @@
 
 // Colours the text of a sheet: a line whose result is a note is set whole in the note colour, in
 // italics but for its Japanese, which stands upright; every other line, and any line beyond the results, is
-// coloured run by run by its syntax classes, the rest in the body colour. Colours follow the user's syntax
+// coloured run by run by its syntax classes, the rest in the body colour; a line longer than the editor's
+// long-line limit (EditorGeometry::longLine) takes one colour whole. Colours follow the user's syntax
 // colours, the appearance and the text size, and change at once when any of them does.
 
 #include "Settings/Preferences.h"
@@ -23,9 +24,6 @@ class SheetHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    // Longer lines (UTF-16 units) are not coloured by their syntax: all their text takes the body colour.
-    static constexpr int longestColouredLine = 4000; // CalcTextView::longLine
-
     // Both objects must outlive the highlighter.
     SheetHighlighter(QTextDocument* document, AppSettings& settings, Appearance& appearance);
 

@@ -7,7 +7,7 @@
 #include "Engine/ValueFormatter.h"
 #include "Settings/AppSettings.h"
 #include "Sheet/SheetTotal.h"
-#include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/AnswerColumn.h"
 #include "Stores/SheetSession.h"
 
 #include <QApplication>
@@ -115,7 +115,7 @@ private:
 
     void fit() {
         const double room = contentsRect().width();
-        const QFont font = room > 0 ? CalcTextView::resultFont(whole_, room, base_) : base_;
+        const QFont font = room > 0 ? AnswerColumn::resultFont(whole_, room, base_) : base_;
         const QString shown =
             room > 0 ? QFontMetricsF(font).elidedText(whole_, Qt::ElideRight, room) : whole_;
         if (this->font() != font) setFont(font);

@@ -1,6 +1,7 @@
 // Runs once per screen density: ctest starts this suite with QT_SCALE_FACTOR unset, 1.5 and 2.
 
 #include "Plots/InlinePlot.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
@@ -82,10 +83,10 @@ TEST_F(EditorScaling, AnswersNumbersAndPlotsAtTheSameLogicalPlaceWithTheScreensP
     const QRectF answerArea(view.dividerX() + 2, firstLine.top(),
                             view.viewport()->width() - view.dividerX() - 2, firstLine.height());
     expectSamePlace(inkBounds(shown, answerArea), inkBounds(reference, answerArea), "the answer");
-    const QRectF gutterArea(0, firstLine.top(), CalcTextView::gutterWidth - 2, firstLine.height());
+    const QRectF gutterArea(0, firstLine.top(), EditorGeometry::gutterWidth - 2, firstLine.height());
     expectSamePlace(inkBounds(shown, gutterArea), inkBounds(reference, gutterArea), "the line number");
-    const QRectF textArea(CalcTextView::textOriginX, firstLine.top(),
-                          view.dividerX() - CalcTextView::textOriginX - 2, firstLine.height());
+    const QRectF textArea(EditorGeometry::textOriginX, firstLine.top(),
+                          view.dividerX() - EditorGeometry::textOriginX - 2, firstLine.height());
     expectSamePlace(inkBounds(shown, textArea), inkBounds(reference, textArea), "the text");
 
     // The divider and the caret lie on whole device pixels: each pixel across them is either lit fully

@@ -1,4 +1,5 @@
 #include "Plots/InlinePlot.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
@@ -103,7 +104,7 @@ TEST(PlotSize, ByKindViewWidthAndColumn) {
         {PlotSpec::Kind::surface, 196, 560, {120, 260}},  {PlotSpec::Kind::surface, 197, 560, {121, 260}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CalcTextView::plotSize(c.kind, c.viewWidth, c.columnWidth), c.size)
+        EXPECT_EQ(EditorGeometry::plotSize(c.kind, c.viewWidth, c.columnWidth), c.size)
             << c.viewWidth << " " << c.columnWidth;
 }
 

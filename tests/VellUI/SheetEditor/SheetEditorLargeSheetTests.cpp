@@ -1,3 +1,4 @@
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetEditorFixture.h"
 #include "SheetEditor/SheetHighlighter.h"
 
@@ -51,7 +52,7 @@ TEST_F(SheetEditorLargeSheets, ASheetNewlyShownIsLaidOutOnceNotOnceALine) {
     for (int line : {0, 2, 9, 299}) {
         const QTextBlock block = view.document()->findBlockByNumber(line);
         EXPECT_EQ(block.blockFormat().lineHeight(), view.rowPitch()) << line;
-        EXPECT_EQ(block.blockFormat().bottomMargin(), line % 10 == 9 ? CalcTextView::plotRoom : 0) << line;
+        EXPECT_EQ(block.blockFormat().bottomMargin(), line % 10 == 9 ? EditorGeometry::plotRoom : 0) << line;
         ASSERT_FALSE(block.layout()->formats().isEmpty()) << line;
         EXPECT_EQ(block.layout()->formats().front().format.fontItalic(), line % 3 == 2 && line % 10 != 9)
             << line;
@@ -72,7 +73,7 @@ TEST_F(SheetEditorLargeSheets, AKeyRestylesOnlyTheLineItChanges) {
 }
 
 TEST_F(SheetEditorLargeSheets, ALineOfThousandsOfCharactersIsSetInOneColourAndWrapsAnywhere) {
-    const std::string line = longSum(CalcTextView::longLine + 1000);
+    const std::string line = longSum(EditorGeometry::longLine + 1000);
     openSheets({"x = 1\n" + line + "\nx + 1"});
     CalcTextView& view = openWindow().view();
     EXPECT_EQ(view.wordWrapMode(), QTextOption::WrapAnywhere);

@@ -1,5 +1,6 @@
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 #include "Support/WarningLog.h"
@@ -140,18 +141,18 @@ TEST_F(SheetEditorPaint, PlotLabelsInBothLanguagesAndAnswersThatShrinkThenShorte
     EXPECT_DOUBLE_EQ(pixels(view.answerFor(1)->font), 15);
     EXPECT_EQ(view.answerFor(1)->text, "12,345,678");
     // Too wide at 15: smaller, in half steps, never below 10.5, and what still does not fit ends in "…".
-    const CalcTextView::Answer list = *view.answerFor(3);
+    const AnswerColumn::Answer list = *view.answerFor(3);
     EXPECT_DOUBLE_EQ(pixels(list.font), 10.5);
     EXPECT_TRUE(list.text.endsWith(QStringLiteral("…"))) << list.text.toStdString();
     EXPECT_LE(QFontMetricsF(list.font).horizontalAdvance(list.text), 180);
 
     const QFont base = Fonts::monospacedDigits(15, QFont::DemiBold);
     const QString fitsAt13 = QStringLiteral("8").repeated(40);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, 1000, base)), 15);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, 1000, base)), 15);
     const double width13 =
         QFontMetricsF(Fonts::monospacedDigits(13, QFont::DemiBold)).horizontalAdvance(fitsAt13);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, width13, base)), 13);
-    EXPECT_DOUBLE_EQ(pixels(CalcTextView::resultFont(fitsAt13, 0, base)), 15);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, width13, base)), 13);
+    EXPECT_DOUBLE_EQ(pixels(AnswerColumn::resultFont(fitsAt13, 0, base)), 15);
 }
 
 // An answer cut to the column's width shows whole in a tooltip where the pointer rests on it; an answer
@@ -365,14 +366,14 @@ TEST_F(SheetEditorPaint, LongLineNumbersAreDrawnWhole) {
         const QImage image = grab(view);
         // The line's place in the document, less the scroll: its place in the viewport.
         const double top = view.lineRect(10000).top() - view.verticalScrollBar()->value();
-        const QRect number(0, static_cast<int>(top) + 3, static_cast<int>(CalcTextView::gutterWidth), 16);
+        const QRect number(0, static_cast<int>(top) + 3, static_cast<int>(EditorGeometry::gutterWidth), 16);
         const QColor ink = EditorPalette::caretLineNumber.resolve(dark);
         ASSERT_TRUE(anyPixel(image, number, ink, 40)) << dark;
         // A glyph cut off at the view's edge leaves its ink in the first column.
         EXPECT_FALSE(anyPixel(image, QRect(0, number.top(), 1, number.height()), ink, 60)) << dark;
         // And the number keeps clear of the text.
         EXPECT_FALSE(anyPixel(
-            image, QRect(static_cast<int>(CalcTextView::gutterWidth) - 2, number.top(), 2, number.height()),
+            image, QRect(static_cast<int>(EditorGeometry::gutterWidth) - 2, number.top(), 2, number.height()),
             ink, 60))
             << dark;
         windows.clear();

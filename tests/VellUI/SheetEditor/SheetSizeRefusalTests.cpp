@@ -6,6 +6,7 @@
 #include "Appearance/Theme.h"
 #include "Document/SheetSize.h"
 #include "Keypad/EditorCommands.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetEditorFixture.h"
 #include "SheetEditor/TooLargeEditNote.h"
 #include "Support/Contrast.h"
@@ -154,10 +155,10 @@ TEST_F(SheetSizeRefusal, EveryRoadPastTheLimitIsRefusedWhole) {
         // The sheet stays what it was: editable, wrapped as before, its answers shown, and the keyboard
         // still in it.
         EXPECT_FALSE(view.isReadOnly());
-        EXPECT_EQ(view.wordWrapMode(), c.text.size() > 6 + CalcTextView::longLine
+        EXPECT_EQ(view.wordWrapMode(), c.text.size() > 6 + EditorGeometry::longLine
                                            ? QTextOption::WrapAnywhere
                                            : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        EXPECT_EQ(view.answerFor(0).value_or(CalcTextView::Answer{}).text, "2");
+        EXPECT_EQ(view.answerFor(0).value_or(AnswerColumn::Answer{}).text, "2");
         EXPECT_EQ(QApplication::focusWidget(), &view);
         setCaret(view, 5);
         QTest::keyClick(&view, '0');
