@@ -27,7 +27,8 @@ namespace vell {
 
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
-      gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_) {
+      gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
+      place_(*this, rows_) {
     textLayout_ = new SheetTextLayout(document());
     document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
@@ -62,15 +63,15 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         plan_.textChanged(first, last, styling_);
         if (!styling_) {
             // A new text: the place kept in the former one means nothing in it.
-            heldAnchor_.reset();
-            plotsAnchor_.reset();
+            place_.letGo();
+            place_.forgetPlots();
         }
     });
     textControl_ = RepaintPlan::takeRepaintsFromTextControl(*this, *textLayout_);
     if (textControl_) textControl_->installEventFilter(this);
     connect(textLayout_, &QAbstractTextDocumentLayout::update, this, &CalcTextView::repaintLaidOut);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
-        heldAnchor_.reset();
+        place_.letGo();
         rememberSelection();
         updateCaretLine();
         // The caret the view paints, where it was and where it is.
@@ -78,24 +79,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         viewport()->update(caretBox(cursorRect()));
     });
     connect(this, &QTextEdit::selectionChanged, this, &CalcTextView::rememberSelection);
-    // A held place follows each size the layout tells as it settles, and is let go of once it is done.
-    connect(textLayout_, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
-        if (heldAnchor_) scrollToAnchor();
-    });
-    connect(textLayout_, &SheetTextLayout::laidOut, this, [this] {
-        if (!heldAnchor_) return;
-        scrollToAnchor();
-        heldAnchor_.reset();
-    });
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this](int value) {
-        if (!heldAnchor_ || value == scrolledTo_) return;
-        // The bar keeping inside a range the layout shrank is no scroll of the reader's.
-        const QScrollBar* bar = verticalScrollBar();
-        if ((value == bar->maximum() && scrolledTo_ > value) ||
-            (value == bar->minimum() && scrolledTo_ < value))
-            return;
-        heldAnchor_.reset();
-    });
+    place_.attach(*textLayout_);
     runDrag = [](QDrag* drag, Qt::DropActions actions) { drag->exec(actions); };
     highlighter_ = new SheetHighlighter(document(), settings_, appearance_);
     connect(&appearance_, &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
@@ -174,7 +158,7 @@ void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
 
 void CalcTextView::setShowsPlots(bool shows) {
     if (plots_.shown() == shows) return;
-    if (!plotsAnchor_) plotsAnchor_ = anchor();
+    place_.keepForPlots();
     plots_.setShown(shows);
     plan_.restyleAll();
     viewport()->update();
@@ -273,7 +257,7 @@ void CalcTextView::restyle() {
     rows_.styleBlocks(*document(), stale.blocks, roomOf);
     ownChange_ = false;
     styling_ = false;
-    if (plotsAnchor_) restore(*std::exchange(plotsAnchor_, std::nullopt));
+    place_.restoreAfterPlots();
 }
 
 void CalcTextView::wrapForLongLines(bool longLines) {
@@ -311,53 +295,9 @@ void CalcTextView::resizeEvent(QResizeEvent* event) {
     // The viewport's sizes: the place is taken as it was in sight before.
     std::optional<ViewAnchor> kept;
     if (event->oldSize().isValid() && event->oldSize().width() != event->size().width())
-        kept = anchorIn(event->oldSize().height());
+        kept = place_.in(event->oldSize().height());
     QTextEdit::resizeEvent(event);
     relayout(kept);
-}
-
-CalcTextView::ViewAnchor CalcTextView::anchor() const {
-    return anchorIn(viewport()->height());
-}
-
-CalcTextView::ViewAnchor CalcTextView::anchorIn(double viewportHeight) const {
-    if (heldAnchor_) return *heldAnchor_;
-    const double scroll = verticalScrollBar()->value();
-    const QAbstractTextDocumentLayout* layout = document()->documentLayout();
-    const QTextCursor cursor = textCursor();
-    if (const QRect caret = cursorRect(cursor); caret.top() >= 0 && caret.bottom() < viewportHeight) {
-        const QTextBlock block = cursor.block();
-        return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, true};
-    }
-    const QTextBlock block = rows_.blockAtHeight(scroll);
-    return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, false};
-}
-
-void CalcTextView::restore(const ViewAnchor& anchor) {
-    heldAnchor_ = anchor;
-    scrollToAnchor();
-    if (textLayout_->isLaidOut()) heldAnchor_.reset();
-}
-
-void CalcTextView::scrollToAnchor() {
-    const ViewAnchor anchor = *heldAnchor_;
-    const int last = std::max(0, document()->blockCount() - 1);
-    const QTextBlock block =
-        document()->findBlockByNumber(static_cast<int>(std::clamp<std::int64_t>(anchor.line, 0, last)));
-    // Asked where the line stands, the layout lays out every line above it; the size they make is
-    // told, so that the scroll bar reaches where the line now stands.
-    double value = document()->documentLayout()->blockBoundingRect(block).top() - anchor.offset;
-    textLayout_->tellSize();
-    if (anchor.caret) {
-        // Its line wrapped into more rows, the caret may have gone below the view's bottom.
-        const QRect caret = cursorRect();
-        const double top = caret.top() + verticalScrollBar()->value();
-        const double height = viewport()->height();
-        if (top + caret.height() > value + height) value = top + caret.height() - height;
-        if (top < value) value = top;
-    }
-    scrolledTo_ = static_cast<int>(std::lround(value));
-    verticalScrollBar()->setValue(scrolledTo_);
 }
 
 void CalcTextView::focusInEvent(QFocusEvent* event) {

@@ -20,6 +20,7 @@
 #include "SheetEditor/PendingChange.h"
 #include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetRows.h"
+#include "SheetEditor/ViewPlace.h"
 
 #include <QPointF>
 #include <QRect>
@@ -114,19 +115,13 @@ public:
     void relayout();
 
     // The view's place in the text: the caret's line while the caret is in sight, else the line at the
-    // view's top; and how far that line's top lies below the view's top (negative: above it).
-    struct ViewAnchor {
-        std::int64_t line = 0;
-        double offset = 0;
-        // The line is the caret's: the caret stays in sight.
-        bool caret = false;
-    };
-    // While a place is held (see restore), that place.
-    ViewAnchor anchor() const;
+    // view's top; while a place is held (see restore), that place.
+    using ViewAnchor = ViewPlace::Anchor;
+    ViewAnchor anchor() const { return place_.now(); }
     // Scrolls the anchor's line back to where it stood, after its lines were laid out anew, and holds
     // it there while the layout settles the heights of the rest a few milliseconds at a time. Moving
     // the caret, scrolling and a change of the text let go.
-    void restore(const ViewAnchor& anchor);
+    void restore(const ViewAnchor& anchor) { place_.restore(anchor); }
     // The answer column's width as shown: the stored one, narrower while the viewport has no room for it
     // beside 160 of text, down to the narrowest column.
     double columnWidth() const { return answers_.width(viewport()->width()); }
@@ -229,9 +224,6 @@ private:
     void updateBand(double left, double right, double top, double bottom);
     // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
     static QRect caretBox(const QRect& cursor);
-    // The place of the view as it was while the viewport was that tall.
-    ViewAnchor anchorIn(double viewportHeight) const;
-    void scrollToAnchor();
     void relayout(std::optional<ViewAnchor> kept);
     // Hands the text control its timer event (the caret's blink) without letting it repaint.
     bool blinkWithoutRepaint(QEvent* event);
@@ -254,11 +246,7 @@ private:
     EditorGutter gutter_;
     AnswerColumn answers_;
     EditorPlots plots_;
-    // The place held while the layout settles, and the scroll position last asked for to keep it.
-    std::optional<ViewAnchor> heldAnchor_;
-    int scrolledTo_ = 0;
-    // The place when plots were switched on or off, kept until the restyle that gives or takes their room.
-    std::optional<ViewAnchor> plotsAnchor_;
+    ViewPlace place_;
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
     QObject* textControl_ = nullptr; // Qt's, inside the view
