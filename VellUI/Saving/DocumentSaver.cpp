@@ -299,7 +299,7 @@ void DocumentSaver::documentChanged() {
 void DocumentSaver::scheduleSave() {
     saveScheduled_ = true;
     if (!file_) return;
-    onDisk_.wanted = documentVersion_;
+    progress_.want(documentVersion_);
     saveSchedule_.edited(saveTimer_->now());
     setSaveDeadline();
 }
@@ -329,50 +329,41 @@ void DocumentSaver::finishWrites() {
 
 void DocumentSaver::requestWrite() {
     stageForWriting();
-    requestedGeneration_ = stagedGeneration_;
-    onDisk_.wanted = onDisk_.requested = documentVersion_;
+    progress_.request(documentVersion_);
     saveSchedule_.started();
     setSaveDeadline();
     // A crash or a kill while the saves fail would lose all typed since they began: once they have failed
     // for a while, each one that fails keeps the document in the rescue place too, up to date at the pace
     // of the saves.
-    const bool failingForAWhile =
-        onDisk_.failingSince && saveTimer_->now() - *onDisk_.failingSince >= keepElsewhereAfter;
+    const std::optional<SaveTimer::Clock::time_point> failingSince = progress_.failingSince();
+    const bool failingForAWhile = failingSince && saveTimer_->now() - *failingSince >= keepElsewhereAfter;
     writer_->write(failingForAWhile ? DocumentWriter::OnFailure::keepElsewhere
                                     : DocumentWriter::OnFailure::retry);
 }
 
 void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes,
                                   int errorNumber) {
-    finishedGeneration_ = std::max(finishedGeneration_, generation);
-    // An older write that finished while a newer one waits changes nothing the newer one will not.
-    if (generation >= requestedGeneration_) {
+    const SaveTimer::Clock::time_point reportedAt = saveTimer_->now();
+    const WriteProgress::Report report =
+        progress_.report(generation, bytes != nullptr, errorNumber, reportedAt);
+    if (report.answersRequest) {
         if (bytes)
-            saveSchedule_.written(generation >= stagedGeneration_);
+            saveSchedule_.written(report.holdsStaged);
         else
-            saveSchedule_.failed(saveTimer_->now());
+            saveSchedule_.failed(reportedAt);
         setSaveDeadline();
     }
     if (bytes) {
-        // The writer writes the newest document staged when its write begins.
-        const std::optional<std::uint64_t> version = generation >= stagedGeneration_      ? stagedVersion_
-                                                     : generation >= requestedGeneration_ ? onDisk_.requested
-                                                                                          : onDisk_.held;
-        if (version) onDisk_.held = std::max(onDisk_.held.value_or(0), *version);
-        onDisk_.error = 0;
-        onDisk_.failingSince.reset();
         notices_.clear(StorageNotices::Topic::save);
         removeRescueCopiesOnDisk();
-    } else if (generation >= requestedGeneration_) {
-        onDisk_.error = errorNumber != 0 ? errorNumber : EIO;
-        if (!onDisk_.failingSince) onDisk_.failingSince = saveTimer_->now();
+    } else if (report.answersRequest) {
         updateNotices();
     }
     // The write a merge waited for: its result goes out with the versions it took in (see landMerge).
     std::optional<Concluding> concluded;
     if (concluding_ && generation >= concluding_->generation)
         concluded = std::exchange(concluding_, std::nullopt);
-    if (pushAwaitsWrite_ && generation >= requestedGeneration_) {
+    if (pushAwaitsWrite_ && report.answersRequest) {
         pushAwaitsWrite_ = false;
         // The shared copy may be the one place left for the document: it is pushed all the same.
         if (!bytes && !concluded && !concluding_ && sync_.attached())
@@ -381,10 +372,7 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
     if (!bytes) return;
     emit saved();
     // What a push without a change since sends.
-    if (sync_.attached() && generation >= lastWrittenGeneration_) {
-        lastWritten_ = bytes;
-        lastWrittenGeneration_ = generation;
-    }
+    if (sync_.attached()) progress_.keepWritten(generation, bytes);
     if (concluded) return sync_.conclude(concluded->takenIn, std::move(bytes));
     // Written before the merge's result: it lacks what the merge brought, and is not pushed.
     if (concluding_) return;
@@ -392,7 +380,7 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
 }
 
 void DocumentSaver::stageForWriting() {
-    if (!writer_ || stagedVersion_ == documentVersion_) return;
+    if (!writer_ || progress_.hasStaged(documentVersion_)) return;
     const std::vector<Sheet>& sheets = store_.sheets();
     if (orderStale_ || order_.size() != sheets.size()) {
         encodeEverySheet();
@@ -410,8 +398,7 @@ void DocumentSaver::stageForWriting() {
     changedSheets_.clear();
     if (!frame_) frame_ = DocumentFrame::of(store_.document());
     staged_ = std::make_shared<const DocumentPieces>(frame_, pieces_);
-    writer_->stage(++stagedGeneration_, staged_);
-    stagedVersion_ = documentVersion_;
+    writer_->stage(progress_.stage(documentVersion_), staged_);
 }
 
 void DocumentSaver::encodeEverySheet() {
@@ -485,13 +472,12 @@ void DocumentSaver::applicationWillTerminate() {
 }
 
 bool DocumentSaver::isOnDisk() const {
-    if (!file_ || !onDisk_.wanted) return true;
-    return onDisk_.held && *onDisk_.held >= *onDisk_.wanted;
+    return !file_ || progress_.isOnDisk();
 }
 
 std::optional<QString> DocumentSaver::saveFailure() const {
-    if (onDisk_.error == 0) return std::nullopt;
-    return DocumentFile::describeError(onDisk_.error);
+    if (progress_.error() == 0) return std::nullopt;
+    return DocumentFile::describeError(progress_.error());
 }
 
 bool DocumentSaver::saveAndWait() {
@@ -504,7 +490,7 @@ bool DocumentSaver::saveAndWait() {
 }
 
 void DocumentSaver::retryFailedSave() {
-    if (onDisk_.error != 0) flushPendingSave();
+    if (progress_.error() != 0) flushPendingSave();
 }
 
 bool DocumentSaver::keepRescueCopy() {
@@ -514,7 +500,7 @@ bool DocumentSaver::keepRescueCopy() {
 }
 
 void DocumentSaver::updateNotices() {
-    if (onDisk_.error != 0) notices_.set(StorageNotices::Topic::save, saveNotice(onDisk_.error));
+    if (progress_.error() != 0) notices_.set(StorageNotices::Topic::save, saveNotice(progress_.error()));
     if (takenIn_ && notices_.message(StorageNotices::Topic::recovered))
         notices_.set(StorageNotices::Topic::recovered,
                      takenInNotice(takenIn_->folders, takenIn_->conflictingCopies));
@@ -652,7 +638,7 @@ void DocumentSaver::takeInRescueCopies(RescueFold fold) {
 
 void DocumentSaver::removeRescueCopiesOnDisk() {
     if (!takenIn_ || takenIn_->copies.empty() || !rescue_ || !isOnDisk()) return;
-    if (takenIn_->version && (!onDisk_.held || *onDisk_.held < *takenIn_->version)) return;
+    if (takenIn_->version && !progress_.holds(*takenIn_->version)) return;
     for (const RescueCopy::Found& copy : takenIn_->copies) {
         if (rescue_->remove(copy))
             qWarning().noquote() << uiText(
@@ -750,7 +736,7 @@ void DocumentSaver::landMerge(DocumentSync::Fetched fetched) {
     if (concluding_)
         takenIn.insert(takenIn.begin(), std::make_move_iterator(concluding_->takenIn.begin()),
                        std::make_move_iterator(concluding_->takenIn.end()));
-    concluding_ = Concluding{requestedGeneration_, std::move(takenIn)};
+    concluding_ = Concluding{progress_.requestedGeneration(), std::move(takenIn)};
 }
 
 void DocumentSaver::pushToCloud() {
@@ -761,12 +747,12 @@ void DocumentSaver::pushToCloud() {
 std::shared_ptr<const std::string> DocumentSaver::bytesToPush() {
     stageForWriting();
     // A write of the document as it stands is on its way: it pushes what it writes.
-    if (writer_ && requestedGeneration_ == stagedGeneration_ && finishedGeneration_ < requestedGeneration_) {
+    if (writer_ && progress_.isWritingStaged()) {
         pushAwaitsWrite_ = true;
         return nullptr;
     }
     // The bytes last written are the document as it stands: nothing to encode.
-    if (lastWritten_ && lastWrittenGeneration_ == stagedGeneration_) return lastWritten_;
+    if (auto written = progress_.stagedBytes()) return written;
     return std::make_shared<const std::string>(encodedDocument());
 }
 

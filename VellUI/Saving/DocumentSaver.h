@@ -18,6 +18,7 @@
 #include "Saving/SaveSchedule.h"
 #include "Saving/SaveTimer.h"
 #include "Saving/StorageNotices.h"
+#include "Saving/WriteProgress.h"
 #include "Stores/SheetListChange.h"
 
 #include <QObject>
@@ -226,27 +227,9 @@ private:
     bool adopting_ = false;
     // The part of the encoding around the sheets, made again when what it holds may have changed.
     std::shared_ptr<const DocumentFrame> frame_;
-    // The document version last staged, the generation of that staging and of the last write asked for.
-    std::optional<std::uint64_t> stagedVersion_;
+    // The pieces staged last.
     std::shared_ptr<const DocumentPieces> staged_;
-    std::uint64_t stagedGeneration_ = 0;
-    std::uint64_t requestedGeneration_ = 0;
-    // The newest generation a write reported on, and while syncing, the newest written and its bytes.
-    std::uint64_t finishedGeneration_ = 0;
-    std::uint64_t lastWrittenGeneration_ = 0;
-    std::shared_ptr<const std::string> lastWritten_;
-    // How far the file has come: the document version it must hold since a save was asked for, the
-    // version of the write asked for last, the newest version it holds, and why the last write failed (an
-    // error number; 0 once one succeeded).
-    struct OnDisk {
-        std::optional<std::uint64_t> wanted;
-        std::uint64_t requested = 0;
-        std::optional<std::uint64_t> held;
-        int error = 0;
-        // When the first of the writes failing since the last good one reported (on the save timer's clock).
-        std::optional<SaveTimer::Clock::time_point> failingSince;
-    };
-    OnDisk onDisk_;
+    WriteProgress progress_;
     std::optional<RescueCopy> rescue_;
     // The rescue copies taken in, removed once the file holds this version (none: the document held what
     // they brought already); the notice's words about them while it stands.
