@@ -156,7 +156,7 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
                              Services services, QObject* parent)
     : QObject(parent), store_(store), settings_(settings),
       clock_(services.clock ? std::move(services.clock) : Date::Clock(Date::now)), file_(std::move(file)),
-      ownSaveTimer_(services.saveTimer ? nullptr : SaveTimer::system()),
+      encodings_(store), ownSaveTimer_(services.saveTimer ? nullptr : SaveTimer::system()),
       saveTimer_(services.saveTimer ? services.saveTimer : ownSaveTimer_.get()),
       cloudPollInterval_(services.cloudPollInterval) {
     if (file_) {
@@ -213,77 +213,18 @@ std::optional<QString> DocumentSaver::storageURL() const {
 // --- Following the store ------------------------------------------------------------------------------
 
 void DocumentSaver::follow() {
-    connect(&store_, &DocumentStore::sheetTextChanged, this, [this](const Uuid& id) { textChanged(id); });
-    connect(&store_, &DocumentStore::sheetLocksChanged, this, &DocumentSaver::textChanged);
+    connect(&store_, &DocumentStore::sheetTextChanged, this, [this] { documentChanged(); });
+    connect(&store_, &DocumentStore::sheetLocksChanged, this, &DocumentSaver::documentChanged);
     connect(&store_, &DocumentStore::sheetListChanged, this, &DocumentSaver::listChanged);
-    connect(&store_, &DocumentStore::selectionChanged, this, [this] {
-        frame_.reset();
-        documentChanged();
-    });
-    connect(&store_, &DocumentStore::keyLayoutsChanged, this, [this] {
-        frame_.reset();
-        documentChanged();
-    });
-}
-
-void DocumentSaver::textChanged(const Uuid& sheetID) {
-    changedSheets_.insert(sheetID);
-    documentChanged();
+    connect(&store_, &DocumentStore::selectionChanged, this, &DocumentSaver::documentChanged);
+    connect(&store_, &DocumentStore::keyLayoutsChanged, this, &DocumentSaver::documentChanged);
 }
 
 void DocumentSaver::listChanged(const SheetListChange& change) {
-    using Kind = SheetListChange::Kind;
-    // The order's date, the deletions and the selection stand around the sheets.
-    frame_.reset();
-    const auto at = [this, &change](std::size_t index) {
-        return !orderStale_ && index < order_.size() && order_[index] == change.sheetID;
-    };
-    switch (change.kind) {
-    case Kind::added:
-        if (orderStale_ || change.to > order_.size()) {
-            orderStale_ = true;
-            break;
-        }
-        order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(change.to), change.sheetID);
-        pieces_.insert(change.to, SheetPiece{});
-        changedSheets_.insert(change.sheetID);
-        break;
-    case Kind::removed:
-        if (!at(change.from)) {
-            orderStale_ = true;
-            break;
-        }
-        order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(change.from));
-        pieces_.erase(change.from);
-        changedSheets_.erase(change.sheetID);
-        break;
-    case Kind::moved: {
-        if (!at(change.from) || change.to >= order_.size()) {
-            orderStale_ = true;
-            break;
-        }
-        const auto from = static_cast<std::ptrdiff_t>(change.from);
-        const auto to = static_cast<std::ptrdiff_t>(change.to);
-        if (to > from) {
-            std::rotate(order_.begin() + from, order_.begin() + from + 1, order_.begin() + to + 1);
-        } else {
-            std::rotate(order_.begin() + to, order_.begin() + from, order_.begin() + from + 1);
-        }
-        pieces_.move(change.from, change.to);
-        break;
-    }
-    case Kind::renamed:
-        changedSheets_.insert(change.sheetID);
-        break;
-    case Kind::replaced:
-        // A document from elsewhere may hold other content under the same ids and dates.
-        orderStale_ = true;
-        break;
-    }
     documentChanged();
     // Several sheets at once (a merge, everything erased) go to disk at once; a merge this saver adopts
     // writes it itself.
-    if (change.kind == Kind::replaced && !adopting_) saveNow();
+    if (change.kind == SheetListChange::Kind::replaced && !adopting_) saveNow();
 }
 
 void DocumentSaver::documentChanged() {
@@ -381,68 +322,22 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
 
 void DocumentSaver::stageForWriting() {
     if (!writer_ || progress_.hasStaged(documentVersion_)) return;
-    const std::vector<Sheet>& sheets = store_.sheets();
-    if (orderStale_ || order_.size() != sheets.size()) {
-        encodeEverySheet();
-    } else {
-        for (const Uuid& id : changedSheets_) {
-            const std::optional<std::size_t> index = store_.selectedIndex(id);
-            // A change that does not fit the order kept (none should) has every sheet encoded again.
-            if (!index || *index >= order_.size() || order_[*index] != id) {
-                encodeEverySheet();
-                break;
-            }
-            pieces_.set(*index, DocumentPieces::pieceOf(sheets[*index]));
-        }
-    }
-    changedSheets_.clear();
-    if (!frame_) frame_ = DocumentFrame::of(store_.document());
-    staged_ = std::make_shared<const DocumentPieces>(frame_, pieces_);
+    staged_ = encodings_.stage();
     writer_->stage(progress_.stage(documentVersion_), staged_);
 }
 
-void DocumentSaver::encodeEverySheet() {
-    const std::vector<Sheet>& sheets = store_.sheets();
-    order_.clear();
-    pieces_.clear();
-    order_.reserve(sheets.size());
-    for (const Sheet& sheet : sheets) {
-        order_.push_back(sheet.id);
-        pieces_.pushBack(DocumentPieces::encodeSheet(sheet));
-    }
-    orderStale_ = false;
-    frame_.reset();
-}
-
 void DocumentSaver::encodeAhead() {
-    // A change meanwhile had every sheet encoded at once, to be staged.
-    if (!writer_ || !orderStale_) {
-        aheadOrder_.clear();
-        aheadPieces_.clear();
-        return;
-    }
-    if (aheadOrder_.empty() || aheadVersion_ != documentVersion_) {
-        aheadOrder_.clear();
-        aheadPieces_.clear();
-        aheadVersion_ = documentVersion_;
-    }
-    // A slice takes a millisecond or two: a window's paints and keys go between them.
-    constexpr std::size_t slice = 4096;
-    const std::vector<Sheet>& sheets = store_.sheets();
-    const std::size_t end = std::min(sheets.size(), aheadOrder_.size() + slice);
-    for (std::size_t index = aheadOrder_.size(); index < end; ++index) {
-        aheadOrder_.push_back(sheets[index].id);
-        aheadPieces_.pushBack(DocumentPieces::encodeSheet(sheets[index]));
-    }
-    if (end < sheets.size()) {
+    if (!writer_) return;
+    switch (encodings_.encodeAhead()) {
+    case SheetEncodings::Ahead::unneeded:
+        break;
+    case SheetEncodings::Ahead::sliced:
         QTimer::singleShot(0, this, &DocumentSaver::encodeAhead);
-        return;
+        break;
+    case SheetEncodings::Ahead::finished:
+        stageForWriting();
+        break;
     }
-    order_ = std::exchange(aheadOrder_, {});
-    pieces_ = std::exchange(aheadPieces_, {});
-    orderStale_ = false;
-    frame_.reset();
-    stageForWriting();
 }
 
 std::string DocumentSaver::encodedDocument() {

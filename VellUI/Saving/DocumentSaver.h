@@ -17,6 +17,7 @@
 #include "Saving/RescueCopy.h"
 #include "Saving/SaveSchedule.h"
 #include "Saving/SaveTimer.h"
+#include "Saving/SheetEncodings.h"
 #include "Saving/StorageNotices.h"
 #include "Saving/WriteProgress.h"
 #include "Stores/SheetListChange.h"
@@ -154,7 +155,6 @@ private:
 
     // --- Following the store
     void follow();
-    void textChanged(const Uuid& sheetID);
     void listChanged(const SheetListChange& change);
     // The document changed (what changed was noted already): it is staged for the writer and saved.
     void documentChanged();
@@ -166,8 +166,6 @@ private:
     // Hands the document as it stands to the writer, unless it has it already: only the sheets that
     // changed since are encoded again.
     void stageForWriting();
-    // Every sheet's encoding again, in the store's order, taking over those whose sheet did not change.
-    void encodeEverySheet();
     // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
     void encodeAhead();
     // The encoding of the document as it stands.
@@ -212,21 +210,10 @@ private:
 
     // Counts the store's changes: what the file, the staging and a write hold is told by it.
     std::uint64_t documentVersion_ = 0;
-    // Each sheet's encoding in the store's order, with the sheets changed since it was made; encoded anew
-    // when the document is staged.
-    std::vector<Uuid> order_;
-    SheetPieceList pieces_;
-    std::unordered_set<Uuid> changedSheets_;
-    // The whole list must be encoded again (a document from elsewhere, several sheets moved at once).
-    bool orderStale_ = true;
-    // The first encoding, as far as encodeAhead() came with the document of that version.
-    std::vector<Uuid> aheadOrder_;
-    SheetPieceList aheadPieces_;
-    std::uint64_t aheadVersion_ = 0;
+    // Made before the saver follows the store, so that a change is taken in before it is staged.
+    SheetEncodings encodings_;
     // While this saver has the store adopt a document, which it writes itself.
     bool adopting_ = false;
-    // The part of the encoding around the sheets, made again when what it holds may have changed.
-    std::shared_ptr<const DocumentFrame> frame_;
     // The pieces staged last.
     std::shared_ptr<const DocumentPieces> staged_;
     WriteProgress progress_;
