@@ -1,6 +1,8 @@
 #include "Saving/DocumentSaver.h"
 
 #include "Document/CopyFold.h"
+#include "Saving/RescuePlace.h"
+#include "Saving/RescueTakeIn.h"
 #include "Settings/AppSettings.h"
 #include "Settings/UiText.h"
 #include "Stores/DocumentStore.h"
@@ -26,118 +28,6 @@ QString saveNotice(int errorNumber) {
         .arg(DocumentFile::describeError(errorNumber));
 }
 
-QString takenInNotice(const QStringList& folders, const QStringList& conflictingCopies) {
-    const QString separator = uiText("、", ", ");
-    QString text = uiText("前回の終了時に書類を保存できなかったため、%1 に写しを残していました。その写しを"
-                          "書類に戻しました。",
-                          "Vell could not save your document when it last ended and kept a copy in %1. "
-                          "That copy is back in the document now.")
-                       .arg(folders.join(separator));
-    if (!conflictingCopies.isEmpty())
-        text += uiText("内容の違うシートは両方を残し、写しの側を「%1」としました。",
-                       " A sheet that differed is kept twice, the copy's version as “%1”.")
-                    .arg(conflictingCopies.join(uiText("」「", "”, “")));
-    return text;
-}
-
-// The copy this run keeps in the rescue place: one folder, brought up to date while the saves keep failing
-// and when the run ends, and removed once the file holds what it held. The writer's fallback: called one
-// at a time, on the writer's thread or on the one that ends the process, so the copy at hand, not the
-// store's.
-class RescuePlace {
-public:
-    explicit RescuePlace(RescueCopy rescue) : rescue_(std::move(rescue)) {}
-
-    bool keep(std::string_view bytes, bool ending) {
-        const std::optional<QString> before = path();
-        QString error;
-        if (const auto kept = rescue_.replace(bytes, kept_, &error)) {
-            failureLogged_ = false;
-            if (ending)
-                tellKeptAtEnd(*kept);
-            else if (kept != before)
-                qWarning().noquote()
-                    << uiText("Vell: 書類を保存できないため、保存できるようになるまで %1 に写しを残し、"
-                              "最新に保ちます。その前に終了しても、次に起動したときに書類へ戻します",
-                              "Vell: The document cannot be saved, so a copy is kept in %1 and kept up to "
-                              "date until it can; should Vell end before, the next start takes it back "
-                              "into the document")
-                           .arg(*kept);
-            toldAtEnd_ = ending;
-            return true;
-        }
-        if (before) {
-            // Said once while the saves fail; at the end, whatever was said before.
-            if (ending || !failureLogged_)
-                qWarning().noquote()
-                    << uiText("Vell: 書類を保存できず、%1 の写しも最新にできませんでした: %2。写しには"
-                              "以前の版が残っています",
-                              "Vell: The document could not be saved, and the copy in %1 could not be "
-                              "brought up to date: %2; it holds an earlier version")
-                           .arg(*before, error);
-        } else if (ending) {
-            qWarning().noquote() << uiText("Vell: 書類を保存できず、写しもどこにも残せませんでした: %1",
-                                           "Vell: The document could not be saved, and no copy could be kept "
-                                           "anywhere: %1")
-                                        .arg(error);
-        } else if (!failureLogged_) {
-            qWarning().noquote() << uiText("Vell: 書類を保存できず、写しもどこにも残せません: %1",
-                                           "Vell: The document cannot be saved, and no copy can be kept "
-                                           "anywhere either: %1")
-                                        .arg(error);
-        }
-        failureLogged_ = !ending;
-        return false;
-    }
-
-    void keptAtEnd() {
-        if (const auto kept = path(); kept && !toldAtEnd_) tellKeptAtEnd(*kept);
-        toldAtEnd_ = true;
-    }
-
-    void discard() {
-        if (!kept_) return;
-        const QString folder = kept_->folder();
-        if (rescue_.remove(*kept_))
-            qWarning().noquote() << uiText("Vell: 書類を保存できるようになったため、その間 %1 に残していた"
-                                           "写しを削除しました",
-                                           "Vell: The document is saved again, so the copy kept in %1 "
-                                           "meanwhile was removed")
-                                        .arg(folder);
-        else
-            qWarning().noquote() << uiText("Vell: 書類を保存できるようになりましたが、その間 %1 に残して"
-                                           "いた写しを削除できませんでした",
-                                           "Vell: The document is saved again, but the copy kept in %1 "
-                                           "meanwhile could not be removed")
-                                        .arg(folder);
-        kept_.reset();
-        toldAtEnd_ = false;
-        failureLogged_ = false;
-    }
-
-private:
-    std::optional<QString> path() const {
-        if (!kept_) return std::nullopt;
-        return kept_->folder() + QLatin1Char('/') + QLatin1String(RescueCopy::fileName);
-    }
-
-    static void tellKeptAtEnd(const QString& path) {
-        qWarning().noquote()
-            << uiText("Vell: 書類を保存できなかったため、%1 に写しを残しました。次に起動したとき"
-                      "に書類へ戻します",
-                      "Vell: The document could not be saved, so a copy was kept in %1; the "
-                      "next start takes it back into the document")
-                   .arg(path);
-    }
-
-    RescueCopy rescue_;
-    // The folder made for the copy, while there is one.
-    std::optional<RescueCopy::Found> kept_;
-    // The end of the run said where the copy is; a failure to keep it was said while the saves fail.
-    bool toldAtEnd_ = false;
-    bool failureLogged_ = false;
-};
-
 } // namespace
 
 std::optional<QString> DocumentSaver::defaultStorageURL() {
@@ -162,13 +52,20 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     if (file_) {
         DocumentWriter::Fallback fallback;
         if (!services.rescueRoots.empty()) {
-            rescue_.emplace(file_->path(), std::move(services.rescueRoots));
-            auto place = std::make_shared<RescuePlace>(*rescue_);
-            fallback.keep = [place](std::string_view bytes, bool ending) {
-                return place->keep(bytes, ending);
-            };
-            fallback.keptAtEnd = [place] { place->keptAtEnd(); };
-            fallback.discard = [place] { place->discard(); };
+            RescueCopy rescue(file_->path(), std::move(services.rescueRoots));
+            fallback = RescuePlace::fallback(rescue);
+            takeIn_ = std::make_unique<RescueTakeIn>(
+                std::move(rescue), store_, notices_, clock_,
+                RescueTakeIn::Hooks{
+                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
+                    .save = [this] { saveNow(); },
+                    .version = [this] { return documentVersion_; },
+                    .onDisk =
+                        [this](std::optional<std::uint64_t> version) {
+                            return isOnDisk() && (!version || progress_.holds(*version));
+                        },
+                });
+            connect(takeIn_.get(), &RescueTakeIn::takenIn, this, &DocumentSaver::rescueCopiesTakenIn);
         }
         writer_ = std::make_unique<DocumentWriter>(
             *file_,
@@ -187,7 +84,7 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     // What the store repaired or took from the keypad while it opened the document goes to disk.
     if (store_.changedWhileOpening()) scheduleSave();
     startCloudSync();
-    findRescueCopies();
+    if (takeIn_) takeIn_->start();
     // Every sheet is encoded once, soon after the windows are up, rather than at the first key.
     QTimer::singleShot(std::chrono::milliseconds(500), this, &DocumentSaver::encodeAhead);
 }
@@ -296,7 +193,7 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
     }
     if (bytes) {
         notices_.clear(StorageNotices::Topic::save);
-        removeRescueCopiesOnDisk();
+        if (takeIn_) takeIn_->removeOnDisk();
     } else if (report.answersRequest) {
         updateNotices();
     }
@@ -396,157 +293,7 @@ bool DocumentSaver::keepRescueCopy() {
 
 void DocumentSaver::updateNotices() {
     if (progress_.error() != 0) notices_.set(StorageNotices::Topic::save, saveNotice(progress_.error()));
-    if (takenIn_ && notices_.message(StorageNotices::Topic::recovered))
-        notices_.set(StorageNotices::Topic::recovered,
-                     takenInNotice(takenIn_->folders, takenIn_->conflictingCopies));
-}
-
-// --- Copies kept in the rescue place by an earlier run ------------------------------------------------
-
-// The copies an earlier run kept, read and folded into the document as it stood when the search found
-// them, off the UI thread; what the reading had to say is logged when they land.
-struct DocumentSaver::RescueFold {
-    std::shared_ptr<const VellDocument> local;
-    bool usingStarter = false;
-    std::uint64_t version = 0;
-    Date now;
-    std::vector<RescueCopy::Found> found;
-    // Those that read, without their bytes, and what was mended in them or why the others did not read.
-    std::vector<RescueCopy::Found> copies;
-    std::vector<std::pair<QString, DocumentRepairs>> repairs;
-    QStringList unreadable;
-    CopyFold folded;
-
-    void readAndFold() {
-        std::vector<VellDocument> documents;
-        for (RescueCopy::Found& copy : found) {
-            const QString path = QDir(copy.folder()).filePath(QString::fromUtf8(RescueCopy::fileName));
-            try {
-                DocumentRepairs mended;
-                documents.push_back(VellDocument::read(
-                    std::string_view(copy.bytes.constData(), static_cast<std::size_t>(copy.bytes.size())),
-                    mended));
-                if (!mended.empty()) repairs.emplace_back(path, std::move(mended));
-            } catch (const std::exception& error) {
-                unreadable.push_back(QStringLiteral("Vell: %1 could not be read and is left where it is: %2")
-                                         .arg(path, QString::fromUtf8(error.what())));
-                continue;
-            }
-            copy.bytes.clear();
-            copies.push_back(std::move(copy));
-        }
-        found.clear();
-        // Taken in like a sync tool's conflict versions: nothing typed on either side is lost.
-        if (!documents.empty()) folded = foldCopies(*local, usingStarter, documents, {}, now);
-    }
-};
-
-void DocumentSaver::findRescueCopies() {
-    if (!rescue_) return;
-    // The roots are shared with everyone: looked at off the UI thread, and brought back only to a saver
-    // that still exists.
-    QThreadPool::globalInstance()->start([rescue = *rescue_, saver = QPointer<DocumentSaver>(this)] {
-        std::vector<RescueCopy::Found> found = rescue.find();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (found.empty() || !application) return;
-        QMetaObject::invokeMethod(
-            application,
-            [saver, found = std::move(found)]() mutable {
-                if (saver) saver->foldRescueCopies(std::move(found));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void DocumentSaver::foldRescueCopies(std::vector<RescueCopy::Found> found) {
-    // Read and folded into the document as it stands now, away from this thread; what is typed meanwhile
-    // is folded in when they land.
-    auto fold = std::make_shared<RescueFold>();
-    fold->local = std::make_shared<const VellDocument>(store_.document());
-    fold->usingStarter = store_.usingStarterDocument();
-    fold->version = documentVersion_;
-    fold->now = now();
-    fold->found = std::move(found);
-    QThreadPool::globalInstance()->start([fold, saver = QPointer<DocumentSaver>(this)] {
-        fold->readAndFold();
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) return;
-        QMetaObject::invokeMethod(
-            application,
-            [saver, fold] {
-                if (saver) saver->takeInRescueCopies(std::move(*fold));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void DocumentSaver::takeInRescueCopies(RescueFold fold) {
-    for (const auto& [path, repairs] : fold.repairs)
-        DocumentFile::logRepairs(path, repairs);
-    for (const QString& line : fold.unreadable)
-        qWarning().noquote() << line;
-    if (fold.copies.empty()) return;
-    CopyFold folded = std::move(fold.folded);
-    std::vector<ConflictingCopy> conflicts = std::move(folded.conflicts);
-    if (folded.document && documentVersion_ != fold.version) {
-        // The document changed while the copies were read (a key typed): what the fold made of it comes
-        // in as one more copy, against the document it was made from, so that neither side loses anything.
-        CopyFold again =
-            foldCopies(store_.document(), store_.usingStarterDocument(),
-                       std::vector<const VellDocument*>{&*folded.document}, {fold.local.get()}, now());
-        conflicts.insert(conflicts.end(), again.conflicts.begin(), again.conflicts.end());
-        folded.document = std::move(again.document);
-    }
-    TakenIn takenIn;
-    for (RescueCopy::Found& copy : fold.copies) {
-        takenIn.folders.push_back(copy.folder());
-        takenIn.copies.push_back(std::move(copy));
-    }
-    // Named as they are in the document now, each once.
-    const VellDocument& result = folded.document ? *folded.document : store_.document();
-    std::unordered_map<Uuid, const std::string*> names;
-    for (const Sheet& sheet : result.sheets)
-        names.emplace(sheet.id, &sheet.name);
-    std::unordered_set<Uuid> named;
-    for (const ConflictingCopy& conflict : conflicts)
-        if (const auto name = names.find(conflict.copyID);
-            name != names.end() && named.insert(conflict.copyID).second)
-            takenIn.conflictingCopies.push_back(QString::fromStdString(*name->second));
-    if (folded.document) {
-        store_.leaveStarterDocument();
-        adopt(std::move(*folded.document));
-    }
-    for (const QString& folder : takenIn.folders)
-        qWarning().noquote() << uiText("Vell: 前回保存できなかったときに %1 に残した写しを書類に戻しました",
-                                       "Vell: The copy kept in %1 when Vell could not save has been taken "
-                                       "back into the document")
-                                    .arg(folder);
-    if (folded.document) takenIn.version = documentVersion_;
-    takenIn_ = std::move(takenIn);
-    notices_.set(StorageNotices::Topic::recovered,
-                 takenInNotice(takenIn_->folders, takenIn_->conflictingCopies));
-    emit rescueCopiesTakenIn();
-    // The copies go once the file holds what they brought, pushed to the shared copy as every save is.
-    if (folded.document) saveNow();
-    removeRescueCopiesOnDisk();
-}
-
-void DocumentSaver::removeRescueCopiesOnDisk() {
-    if (!takenIn_ || takenIn_->copies.empty() || !rescue_ || !isOnDisk()) return;
-    if (takenIn_->version && !progress_.holds(*takenIn_->version)) return;
-    for (const RescueCopy::Found& copy : takenIn_->copies) {
-        if (rescue_->remove(copy))
-            qWarning().noquote() << uiText(
-                                        "Vell: 書類に戻した写し %1 を削除しました",
-                                        "Vell: The copy in %1, now part of the saved document, was removed")
-                                        .arg(copy.folder());
-        else
-            qWarning().noquote() << uiText("Vell: 書類に戻した写し %1 を削除できませんでした",
-                                           "Vell: The copy in %1, now part of the saved document, could not "
-                                           "be removed")
-                                        .arg(copy.folder());
-    }
-    takenIn_->copies.clear();
+    if (takeIn_) takeIn_->retell();
 }
 
 void DocumentSaver::startCloudSync() {

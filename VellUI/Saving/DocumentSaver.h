@@ -15,6 +15,7 @@
 #include "Saving/DocumentSync.h"
 #include "Saving/DocumentWriter.h"
 #include "Saving/RescueCopy.h"
+#include "Saving/RescueTakeIn.h"
 #include "Saving/SaveSchedule.h"
 #include "Saving/SaveTimer.h"
 #include "Saving/SheetEncodings.h"
@@ -174,16 +175,6 @@ private:
     void writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes, int errorNumber);
     void updateNotices();
 
-    // --- Copies kept in the rescue place by an earlier run
-    struct RescueFold;
-    void findRescueCopies();
-    // The copies found are read and folded into the document as it stands now, off the UI thread.
-    void foldRescueCopies(std::vector<RescueCopy::Found> found);
-    // Lands the fold into the document as it stands then.
-    void takeInRescueCopies(RescueFold fold);
-    // Once the file holds what they brought.
-    void removeRescueCopiesOnDisk();
-
     // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
     void adopt(VellDocument document);
 
@@ -217,16 +208,6 @@ private:
     // The pieces staged last.
     std::shared_ptr<const DocumentPieces> staged_;
     WriteProgress progress_;
-    std::optional<RescueCopy> rescue_;
-    // The rescue copies taken in, removed once the file holds this version (none: the document held what
-    // they brought already); the notice's words about them while it stands.
-    struct TakenIn {
-        std::vector<RescueCopy::Found> copies;
-        std::optional<std::uint64_t> version;
-        QStringList folders;
-        QStringList conflictingCopies;
-    };
-    std::optional<TakenIn> takenIn_;
     // A push waits for the write asked for last, and goes out after it.
     bool pushAwaitsWrite_ = false;
     // A merge's result on its way to the file (the write of that generation or a later one): once the
@@ -245,6 +226,8 @@ private:
     bool saveScheduled_ = false;
     SaveSchedule saveSchedule_;
     StorageNotices notices_;
+    // The copies an earlier run kept in the rescue place, while some may be on their way in.
+    std::unique_ptr<RescueTakeIn> takeIn_;
 
     std::chrono::milliseconds cloudPollInterval_;
     DocumentSync sync_;
