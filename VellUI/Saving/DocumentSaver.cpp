@@ -1,6 +1,7 @@
 #include "Saving/DocumentSaver.h"
 
 #include "Document/CopyFold.h"
+#include "Saving/CloudExchange.h"
 #include "Saving/RescuePlace.h"
 #include "Saving/RescueTakeIn.h"
 #include "Settings/AppSettings.h"
@@ -48,7 +49,21 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
       clock_(services.clock ? std::move(services.clock) : Date::Clock(Date::now)), file_(std::move(file)),
       encodings_(store), ownSaveTimer_(services.saveTimer ? nullptr : SaveTimer::system()),
       saveTimer_(services.saveTimer ? services.saveTimer : ownSaveTimer_.get()),
-      cloudPollInterval_(services.cloudPollInterval) {
+      exchange_(store_, notices_, clock_, services.cloudPollInterval,
+                CloudExchange::Hooks{
+                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
+                    .writeNow =
+                        [this] {
+                            requestWrite();
+                            return progress_.requestedGeneration();
+                        },
+                    .finishWrites =
+                        [this] {
+                            if (writer_) writer_->finish();
+                        },
+                    .bytesToPush = [this] { return bytesToPush(); },
+                    .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
+                }) {
     if (file_) {
         DocumentWriter::Fallback fallback;
         if (!services.rescueRoots.empty()) {
@@ -74,16 +89,12 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
             },
             std::move(fallback));
     }
-    mergeTimer_.setSingleShot(true);
-    mergeTimer_.setTimerType(Qt::PreciseTimer);
-    mergeTimer_.setInterval(mergeDelayMilliseconds);
-    connect(&mergeTimer_, &QTimer::timeout, this, &DocumentSaver::mergeFromCloud);
     connect(&settings_, &AppSettings::languageChanged, this, &DocumentSaver::updateNotices);
 
     follow();
     // What the store repaired or took from the keypad while it opened the document goes to disk.
     if (store_.changedWhileOpening()) scheduleSave();
-    startCloudSync();
+    if (file_) exchange_.start(settings_.syncFolder(), file_->path());
     if (takeIn_) takeIn_->start();
     // Every sheet is encoded once, soon after the windows are up, rather than at the first key.
     QTimer::singleShot(std::chrono::milliseconds(500), this, &DocumentSaver::encodeAhead);
@@ -97,7 +108,7 @@ DocumentSaver::~DocumentSaver() {
     // A timer handed in may outlive the saver.
     saveTimer_->cancel();
     // A merge's result is agreed on with the shared copy, and pushed, once it is written.
-    if (concluding_) writer_->finish();
+    if (exchange_.isConcluding()) writer_->finish();
     // The write asked for last is made before the file goes.
     writer_.reset();
 }
@@ -155,14 +166,8 @@ void DocumentSaver::saveNow() {
 
 void DocumentSaver::finishWrites() {
     if (writer_) writer_->finish();
-    if (!cloud_) return;
-    // The pushes those writes brought about, and the base they leave; a merge read meanwhile lands now
-    // and is written and sent too.
-    cloud_->finishWrites();
-    while (sync_.landNow()) {
-        if (writer_) writer_->finish();
-        cloud_->finishWrites();
-    }
+    // The pushes those writes brought about, and the base they leave.
+    exchange_.finishWrites();
 }
 
 void DocumentSaver::requestWrite() {
@@ -197,24 +202,13 @@ void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<cons
     } else if (report.answersRequest) {
         updateNotices();
     }
-    // The write a merge waited for: its result goes out with the versions it took in (see landMerge).
-    std::optional<Concluding> concluded;
-    if (concluding_ && generation >= concluding_->generation)
-        concluded = std::exchange(concluding_, std::nullopt);
-    if (pushAwaitsWrite_ && report.answersRequest) {
-        pushAwaitsWrite_ = false;
-        // The shared copy may be the one place left for the document: it is pushed all the same.
-        if (!bytes && !concluded && !concluding_ && sync_.attached())
-            pushToCloud(std::make_shared<const std::string>(encodedDocument()));
-    }
+    std::optional<CloudExchange::Concluding> concluded =
+        exchange_.writeReported(generation, bytes != nullptr, report.answersRequest);
     if (!bytes) return;
     emit saved();
     // What a push without a change since sends.
-    if (sync_.attached()) progress_.keepWritten(generation, bytes);
-    if (concluded) return sync_.conclude(concluded->takenIn, std::move(bytes));
-    // Written before the merge's result: it lacks what the merge brought, and is not pushed.
-    if (concluding_) return;
-    if (sync_.attached()) pushToCloud(std::move(bytes));
+    if (exchange_.attached()) progress_.keepWritten(generation, bytes);
+    exchange_.pushWritten(std::move(bytes), std::move(concluded));
 }
 
 void DocumentSaver::stageForWriting() {
@@ -296,121 +290,30 @@ void DocumentSaver::updateNotices() {
     if (takeIn_) takeIn_->retell();
 }
 
-void DocumentSaver::startCloudSync() {
-    if (!file_) return;
-    // Read once: a folder changed later takes effect at the next start.
-    DocumentSync::lookUp(settings_.syncFolder(), file_->path(), this,
-                         [this](DocumentSync::Found found) { attachCloud(std::move(found)); });
-}
-
-void DocumentSaver::attachCloud(DocumentSync::Found found) {
-    // The watch belongs to the store and goes with it, so its callback never outlives the store.
-    cloud_ = std::make_unique<CloudSync>(
-        found.sharedCopy, [this] { scheduleMerge(); }, cloudPollInterval_);
-    const auto showProblem = [this] {
-        if (const std::optional<QString> problem = cloud_->problem())
-            notices_.set(StorageNotices::Topic::sync, *problem);
-        else
-            notices_.clear(StorageNotices::Topic::sync);
-    };
-    connect(cloud_.get(), &CloudSync::problemChanged, this, showProblem);
-    showProblem();
-    sync_.keepBaseIn(std::move(found.baseFile), found.sharedCopy, std::move(found.base));
-    sync_.attach(cloud_.get());
-    sync_.mergeInBackground(
-        this, [this](DocumentSync::Fetched fetched) { landMerge(std::move(fetched)); },
-        [this] { pushToCloud(); });
-    scheduleMerge();
+const CloudSync* DocumentSaver::cloud() const {
+    return exchange_.cloud();
 }
 
 void DocumentSaver::scheduleMerge() {
-    mergeTimer_.start();
+    exchange_.scheduleMerge();
 }
 
 void DocumentSaver::mergeFromCloud() {
-    sync_.fetchInBackground();
+    exchange_.merge();
 }
 
-void DocumentSaver::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched) {
-    // The user is in the middle of typing into these: their text is the later edit, whatever the dates
-    // say (each key dates a sheet a second past its last date), and stays where the keys go; the other
-    // version becomes the conflicting copy. Unless the keys have paused and the other computer has seen
-    // this very text and kept its own in place all the same, as its user is typing there: it takes the
-    // place here, so that the two settle on one text and one copy.
-    for (const auto& [id, typedAt] : store_.sheetsBeingTyped()) {
-        const Sheet* ours = store_.sheet(id);
-        if (!ours) continue;
-        const bool paused = now().microsecondsSince(typedAt) > keyGapMicroseconds;
-        // clang does not capture a structured binding
-        const auto outdate = [&, sheetId = id](const VellDocument& theirs) {
-            const Sheet* their = nullptr;
-            for (const Sheet& each : theirs.sheets) {
-                if (paused && each.text == ours->text) return;
-                if (each.id == sheetId) their = &each;
-            }
-            if (their && their->text != ours->text) store_.stampAfter(sheetId, their->updatedAt);
-        };
-        if (fetched.copy) outdate(*fetched.copy);
-        for (const auto& version : fetched.versions)
-            outdate(version.second);
-    }
-}
-
-void DocumentSaver::landMerge(DocumentSync::Fetched fetched) {
-    // The merge before this one is agreed on first, so that this one folds against it (the rare merge
-    // that comes while the one before it is still being written waits for that write).
-    if (concluding_) writer_->finish();
-    keepTypedSheetsInPlace(fetched);
-    // Folded into the document as it stands now, with whatever was typed while it was read.
-    auto merge = sync_.land(std::move(fetched), store_.document(), store_.usingStarterDocument(), now());
-    if (!merge) return;
-    if (merge->replacesStarter) store_.leaveStarterDocument();
-    if (merge->document)
-        adopt(std::move(*merge->document));
-    else if (merge->takenIn.empty())
-        return pushToCloud();
-    if (!writer_) return;
-    // Written at once, off this thread; the conflict versions go and the result is pushed once the file
-    // holds it (writeFinished). A merge that lands before the write of the one before it reports is
-    // concluded with it by the later write, which holds both.
-    requestWrite();
-    std::vector<SharedCopy::ConflictVersion> takenIn = std::move(merge->takenIn);
-    if (concluding_)
-        takenIn.insert(takenIn.begin(), std::make_move_iterator(concluding_->takenIn.begin()),
-                       std::make_move_iterator(concluding_->takenIn.end()));
-    concluding_ = Concluding{progress_.requestedGeneration(), std::move(takenIn)};
-}
-
-void DocumentSaver::pushToCloud() {
-    if (!sync_.attached()) return;
-    if (auto bytes = bytesToPush()) pushToCloud(std::move(bytes));
+void DocumentSaver::syncNow() {
+    flushPendingSave();
+    exchange_.syncNow();
 }
 
 std::shared_ptr<const std::string> DocumentSaver::bytesToPush() {
     stageForWriting();
     // A write of the document as it stands is on its way: it pushes what it writes.
-    if (writer_ && progress_.isWritingStaged()) {
-        pushAwaitsWrite_ = true;
-        return nullptr;
-    }
+    if (writer_ && progress_.isWritingStaged()) return nullptr;
     // The bytes last written are the document as it stands: nothing to encode.
     if (auto written = progress_.stagedBytes()) return written;
     return std::make_shared<const std::string>(encodedDocument());
-}
-
-void DocumentSaver::pushToCloud(std::shared_ptr<const std::string> bytes) {
-    // A copy another computer changed since it was last read here is not written over: the push finds
-    // out where the write is made, merges first and pushes the result instead.
-    if (sync_.attached()) sync_.push(std::move(bytes));
-}
-
-void DocumentSaver::syncNow() {
-    flushPendingSave();
-    mergeTimer_.stop();
-    // What stopped syncing may be gone by now.
-    if (cloud_) cloud_->retry();
-    mergeFromCloud();
-    pushToCloud();
 }
 
 void DocumentSaver::adopt(VellDocument document) {

@@ -10,6 +10,7 @@
 #include "Document/DocumentPieces.h"
 #include "Document/Uuid.h"
 #include "Document/VellDocument.h"
+#include "Saving/CloudExchange.h"
 #include "Saving/CloudSync.h"
 #include "Saving/DocumentFile.h"
 #include "Saving/DocumentSync.h"
@@ -59,7 +60,6 @@ public:
     };
 
     static constexpr int saveDelayMilliseconds = static_cast<int>(SaveSchedule::pause.count());
-    static constexpr int mergeDelayMilliseconds = 300;
     // Once the saves have failed this long, each save that fails keeps the document in the rescue place
     // as well (the first is the retry a few seconds after the failure, or a save the typing brings):
     // one copy for the run, brought up to date, and removed once a save succeeds again.
@@ -131,9 +131,7 @@ public:
     // --- The shared copy in the sync folder
 
     // None until the background lookup at start found the sync folder.
-    const CloudSync* cloud() const { return cloud_.get(); }
-    // Watches the shared copy found (and keeps the base read with it) from now on and merges it in shortly.
-    void attachCloud(DocumentSync::Found found);
+    const CloudSync* cloud() const;
     // Merges 0.3 s after the last of a burst of calls.
     void scheduleMerge();
     // Folds the shared copy and the sync tool's conflict versions into the document, sheet by sheet (a
@@ -152,8 +150,6 @@ signals:
     void rescueCopiesTakenIn();
 
 private:
-    Date now() const { return clock_(); }
-
     // --- Following the store
     void follow();
     void listChanged(const SheetListChange& change);
@@ -178,18 +174,6 @@ private:
     // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
     void adopt(VellDocument document);
 
-    // --- The shared copy
-    void startCloudSync();
-    // Folds a merge read off the UI thread into the document as it stands now.
-    void landMerge(DocumentSync::Fetched fetched);
-    // A sheet being typed into keeps its text in place over every version the merge brings.
-    void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
-    // Keys come at least this often while someone types.
-    static constexpr std::int64_t keyGapMicroseconds = 500'000;
-    // Sends the document to the shared copy in the background unless that copy holds it already.
-    void pushToCloud();
-    // The same with the document's encoding at hand.
-    void pushToCloud(std::shared_ptr<const std::string> bytes);
     // The document's encoding for a push: the bytes last written when nothing changed since; none when a
     // write of the document as it stands is on its way, which pushes it.
     std::shared_ptr<const std::string> bytesToPush();
@@ -208,16 +192,6 @@ private:
     // The pieces staged last.
     std::shared_ptr<const DocumentPieces> staged_;
     WriteProgress progress_;
-    // A push waits for the write asked for last, and goes out after it.
-    bool pushAwaitsWrite_ = false;
-    // A merge's result on its way to the file (the write of that generation or a later one): once the
-    // file holds it, the conflict versions it took in go and it is pushed; the writes that report before
-    // it push nothing.
-    struct Concluding {
-        std::uint64_t generation = 0;
-        std::vector<SharedCopy::ConflictVersion> takenIn;
-    };
-    std::optional<Concluding> concluding_;
     // After file_, which it writes.
     std::unique_ptr<DocumentWriter> writer_;
     std::unique_ptr<SaveTimer> ownSaveTimer_;
@@ -229,11 +203,8 @@ private:
     // The copies an earlier run kept in the rescue place, while some may be on their way in.
     std::unique_ptr<RescueTakeIn> takeIn_;
 
-    std::chrono::milliseconds cloudPollInterval_;
-    DocumentSync sync_;
-    // After sync_, so that it goes first and drops what its writes would report.
-    std::unique_ptr<CloudSync> cloud_;
-    QTimer mergeTimer_;
+    // After the notices, which it tells.
+    CloudExchange exchange_;
 };
 
 } // namespace vell
