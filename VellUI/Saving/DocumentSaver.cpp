@@ -1,25 +1,25 @@
 #include "Saving/DocumentSaver.h"
 
-#include "Document/CopyFold.h"
 #include "Saving/CloudExchange.h"
+#include "Saving/DocumentWriter.h"
 #include "Saving/RescuePlace.h"
 #include "Saving/RescueTakeIn.h"
+#include "Saving/SaveSchedule.h"
+#include "Saving/SaveTimer.h"
+#include "Saving/SheetEncodings.h"
+#include "Saving/StorageNotices.h"
+#include "Saving/WriteProgress.h"
 #include "Settings/AppSettings.h"
 #include "Settings/UiText.h"
 #include "Stores/DocumentStore.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-#include <QDir>
-#include <QPointer>
-#include <QThreadPool>
-#include <algorithm>
-#include <cerrno>
-#include <exception>
-#include <unordered_map>
+#include <QTimer>
+#include <string>
 #include <utility>
 
 namespace vell {
+
+static_assert(DocumentSaver::saveDelayMilliseconds == SaveSchedule::pause.count());
 
 namespace {
 
@@ -30,6 +30,110 @@ QString saveNotice(int errorNumber) {
 }
 
 } // namespace
+
+// The saver's state and its wiring: the store's changes staged for the writer, the saves on their
+// schedule, what the writes report, and the pieces that keep the encodings, the rescue copies and the
+// exchange with the shared copy, each told what concerns it.
+struct DocumentSaver::Machinery {
+    using Bytes = std::shared_ptr<const std::string>;
+
+    Machinery(DocumentSaver& saver, std::optional<DocumentFile> file, DocumentStore& store,
+              AppSettings& settings, Services services);
+
+    void follow();
+    // The document changed (what changed was noted already): it is staged for the writer and saved.
+    void documentChanged();
+    // Sets the save timer to what the schedule asks for next.
+    void setSaveDeadline();
+    void flushPendingSave();
+    // Hands the document as it stands to the writer, unless it has it already.
+    void stageForWriting();
+    // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
+    void encodeAhead();
+    std::string encodedDocument();
+    void requestWrite();
+    void writeFinished(std::uint64_t generation, Bytes bytes, int errorNumber);
+    void updateNotices();
+    // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
+    void adopt(VellDocument document);
+    // The document's encoding for a push: the bytes last written when nothing changed since; none when a
+    // write of the document as it stands is on its way, which pushes it.
+    Bytes bytesToPush();
+
+    DocumentSaver& saver;
+    DocumentStore& store;
+    AppSettings& settings;
+    Date::Clock clock;
+    std::optional<DocumentFile> file;
+    // Counts the store's changes: what the file, the staging and a write hold is told by it.
+    std::uint64_t documentVersion = 0;
+    // Made before the saver follows the store, so that a change is taken in before it is staged.
+    SheetEncodings encodings;
+    // While this saver has the store adopt a document, which it writes itself.
+    bool adopting = false;
+    // The pieces staged last.
+    std::shared_ptr<const DocumentPieces> staged;
+    WriteProgress progress;
+    // After the file, which it writes.
+    std::unique_ptr<DocumentWriter> writer;
+    std::unique_ptr<SaveTimer> ownSaveTimer;
+    SaveTimer* saveTimer;
+    // Set by every schedule and kept after the save ran, until a life-cycle flush consumes it.
+    bool saveScheduled = false;
+    SaveSchedule saveSchedule;
+    StorageNotices notices;
+    // The copies an earlier run kept in the rescue place, while some may be on their way in.
+    std::unique_ptr<RescueTakeIn> takeIn;
+    // After the notices, which it tells.
+    CloudExchange exchange;
+};
+
+DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<DocumentFile> file,
+                                    DocumentStore& store, AppSettings& settings, Services services)
+    : saver(saver), store(store), settings(settings),
+      clock(services.clock ? std::move(services.clock) : Date::Clock(Date::now)), file(std::move(file)),
+      encodings(store), ownSaveTimer(services.saveTimer ? nullptr : SaveTimer::system()),
+      saveTimer(services.saveTimer ? services.saveTimer : ownSaveTimer.get()),
+      exchange(store, notices, clock, services.cloudPollInterval.value_or(CloudSync::defaultPollInterval),
+               CloudExchange::Hooks{
+                   .adopt = [this](VellDocument document) { adopt(std::move(document)); },
+                   .writeNow =
+                       [this] {
+                           requestWrite();
+                           return progress.requestedGeneration();
+                       },
+                   .finishWrites =
+                       [this] {
+                           if (writer) writer->finish();
+                       },
+                   .bytesToPush = [this] { return bytesToPush(); },
+                   .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
+               }) {
+    if (!this->file) return;
+    DocumentWriter::Fallback fallback;
+    if (!services.rescueRoots.empty()) {
+        RescueCopy rescue(this->file->path(), std::move(services.rescueRoots));
+        fallback = RescuePlace::fallback(rescue);
+        takeIn = std::make_unique<RescueTakeIn>(
+            std::move(rescue), store, notices, clock,
+            RescueTakeIn::Hooks{
+                .adopt = [this](VellDocument document) { adopt(std::move(document)); },
+                .save = [this] { this->saver.saveNow(); },
+                .version = [this] { return documentVersion; },
+                .onDisk =
+                    [this](std::optional<std::uint64_t> version) {
+                        return this->saver.isOnDisk() && (!version || progress.holds(*version));
+                    },
+            });
+        QObject::connect(takeIn.get(), &RescueTakeIn::takenIn, &saver, &DocumentSaver::rescueCopiesTakenIn);
+    }
+    writer = std::make_unique<DocumentWriter>(
+        *this->file,
+        [this](std::uint64_t generation, Bytes bytes, int errorNumber) {
+            writeFinished(generation, std::move(bytes), errorNumber);
+        },
+        std::move(fallback));
+}
 
 std::optional<QString> DocumentSaver::defaultStorageURL() {
     return DocumentFile::defaultLocation();
@@ -45,59 +149,17 @@ DocumentSaver::Opened DocumentSaver::open(std::optional<QString> storageURL, Dat
 
 DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& store, AppSettings& settings,
                              Services services, QObject* parent)
-    : QObject(parent), store_(store), settings_(settings),
-      clock_(services.clock ? std::move(services.clock) : Date::Clock(Date::now)), file_(std::move(file)),
-      encodings_(store), ownSaveTimer_(services.saveTimer ? nullptr : SaveTimer::system()),
-      saveTimer_(services.saveTimer ? services.saveTimer : ownSaveTimer_.get()),
-      exchange_(store_, notices_, clock_, services.cloudPollInterval,
-                CloudExchange::Hooks{
-                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
-                    .writeNow =
-                        [this] {
-                            requestWrite();
-                            return progress_.requestedGeneration();
-                        },
-                    .finishWrites =
-                        [this] {
-                            if (writer_) writer_->finish();
-                        },
-                    .bytesToPush = [this] { return bytesToPush(); },
-                    .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
-                }) {
-    if (file_) {
-        DocumentWriter::Fallback fallback;
-        if (!services.rescueRoots.empty()) {
-            RescueCopy rescue(file_->path(), std::move(services.rescueRoots));
-            fallback = RescuePlace::fallback(rescue);
-            takeIn_ = std::make_unique<RescueTakeIn>(
-                std::move(rescue), store_, notices_, clock_,
-                RescueTakeIn::Hooks{
-                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
-                    .save = [this] { saveNow(); },
-                    .version = [this] { return documentVersion_; },
-                    .onDisk =
-                        [this](std::optional<std::uint64_t> version) {
-                            return isOnDisk() && (!version || progress_.holds(*version));
-                        },
-                });
-            connect(takeIn_.get(), &RescueTakeIn::takenIn, this, &DocumentSaver::rescueCopiesTakenIn);
-        }
-        writer_ = std::make_unique<DocumentWriter>(
-            *file_,
-            [this](std::uint64_t generation, std::shared_ptr<const std::string> bytes, int errorNumber) {
-                writeFinished(generation, std::move(bytes), errorNumber);
-            },
-            std::move(fallback));
-    }
-    connect(&settings_, &AppSettings::languageChanged, this, &DocumentSaver::updateNotices);
-
-    follow();
+    : QObject(parent),
+      machinery_(std::make_unique<Machinery>(*this, std::move(file), store, settings, std::move(services))) {
+    Machinery& m = *machinery_;
+    connect(&m.settings, &AppSettings::languageChanged, this, [&m] { m.updateNotices(); });
+    m.follow();
     // What the store repaired or took from the keypad while it opened the document goes to disk.
-    if (store_.changedWhileOpening()) scheduleSave();
-    if (file_) exchange_.start(settings_.syncFolder(), file_->path());
-    if (takeIn_) takeIn_->start();
+    if (store.changedWhileOpening()) scheduleSave();
+    if (m.file) m.exchange.start(m.settings.syncFolder(), m.file->path());
+    if (m.takeIn) m.takeIn->start();
     // Every sheet is encoded once, soon after the windows are up, rather than at the first key.
-    QTimer::singleShot(std::chrono::milliseconds(500), this, &DocumentSaver::encodeAhead);
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [&m] { m.encodeAhead(); });
 }
 
 DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& store, AppSettings& settings,
@@ -105,125 +167,132 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     : DocumentSaver(std::move(file), store, settings, Services{}, parent) {}
 
 DocumentSaver::~DocumentSaver() {
+    Machinery& m = *machinery_;
     // A timer handed in may outlive the saver.
-    saveTimer_->cancel();
+    m.saveTimer->cancel();
     // A merge's result is agreed on with the shared copy, and pushed, once it is written.
-    if (exchange_.isConcluding()) writer_->finish();
+    if (m.exchange.isConcluding()) m.writer->finish();
     // The write asked for last is made before the file goes.
-    writer_.reset();
+    m.writer.reset();
 }
 
 std::optional<QString> DocumentSaver::storageURL() const {
-    if (!file_) return std::nullopt;
-    return file_->path();
+    if (!machinery_->file) return std::nullopt;
+    return machinery_->file->path();
 }
 
 // --- Following the store ------------------------------------------------------------------------------
 
-void DocumentSaver::follow() {
-    connect(&store_, &DocumentStore::sheetTextChanged, this, [this] { documentChanged(); });
-    connect(&store_, &DocumentStore::sheetLocksChanged, this, &DocumentSaver::documentChanged);
-    connect(&store_, &DocumentStore::sheetListChanged, this, &DocumentSaver::listChanged);
-    connect(&store_, &DocumentStore::selectionChanged, this, &DocumentSaver::documentChanged);
-    connect(&store_, &DocumentStore::keyLayoutsChanged, this, &DocumentSaver::documentChanged);
+void DocumentSaver::Machinery::follow() {
+    const auto changed = [this] { documentChanged(); };
+    QObject::connect(&store, &DocumentStore::sheetTextChanged, &saver, changed);
+    QObject::connect(&store, &DocumentStore::sheetLocksChanged, &saver, changed);
+    QObject::connect(&store, &DocumentStore::selectionChanged, &saver, changed);
+    QObject::connect(&store, &DocumentStore::keyLayoutsChanged, &saver, changed);
+    QObject::connect(&store, &DocumentStore::sheetListChanged, &saver, [this](const SheetListChange& change) {
+        documentChanged();
+        // Several sheets at once (a merge, everything erased) go to disk at once; a merge this saver
+        // adopts writes it itself.
+        if (change.kind == SheetListChange::Kind::replaced && !adopting) saver.saveNow();
+    });
 }
 
-void DocumentSaver::listChanged(const SheetListChange& change) {
-    documentChanged();
-    // Several sheets at once (a merge, everything erased) go to disk at once; a merge this saver adopts
-    // writes it itself.
-    if (change.kind == SheetListChange::Kind::replaced && !adopting_) saveNow();
-}
-
-void DocumentSaver::documentChanged() {
-    ++documentVersion_;
+void DocumentSaver::Machinery::documentChanged() {
+    ++documentVersion;
     // What an adoption tells, a sheet at a time, is staged once when it is over.
-    if (adopting_) return;
+    if (adopting) return;
     stageForWriting();
-    scheduleSave();
+    saver.scheduleSave();
+}
+
+void DocumentSaver::Machinery::adopt(VellDocument document) {
+    adopting = true;
+    store.adoptDocument(std::move(document));
+    adopting = false;
+    documentChanged();
 }
 
 // --- Saving and the life cycle --------------------------------------------------------------------------
 
 void DocumentSaver::scheduleSave() {
-    saveScheduled_ = true;
-    if (!file_) return;
-    progress_.want(documentVersion_);
-    saveSchedule_.edited(saveTimer_->now());
-    setSaveDeadline();
+    Machinery& m = *machinery_;
+    m.saveScheduled = true;
+    if (!m.file) return;
+    m.progress.want(m.documentVersion);
+    m.saveSchedule.edited(m.saveTimer->now());
+    m.setSaveDeadline();
 }
 
-void DocumentSaver::setSaveDeadline() {
-    if (const auto due = saveSchedule_.due())
-        saveTimer_->setDeadline(*due, [this] { saveNow(); });
+void DocumentSaver::Machinery::setSaveDeadline() {
+    if (const auto due = saveSchedule.due())
+        saveTimer->setDeadline(*due, [this] { saver.saveNow(); });
     else
-        saveTimer_->cancel();
+        saveTimer->cancel();
 }
 
 void DocumentSaver::saveNow() {
-    if (file_) requestWrite();
+    if (machinery_->file) machinery_->requestWrite();
 }
 
 void DocumentSaver::finishWrites() {
-    if (writer_) writer_->finish();
+    if (machinery_->writer) machinery_->writer->finish();
     // The pushes those writes brought about, and the base they leave.
-    exchange_.finishWrites();
+    machinery_->exchange.finishWrites();
 }
 
-void DocumentSaver::requestWrite() {
+void DocumentSaver::Machinery::requestWrite() {
     stageForWriting();
-    progress_.request(documentVersion_);
-    saveSchedule_.started();
+    progress.request(documentVersion);
+    saveSchedule.started();
     setSaveDeadline();
     // A crash or a kill while the saves fail would lose all typed since they began: once they have failed
     // for a while, each one that fails keeps the document in the rescue place too, up to date at the pace
     // of the saves.
-    const std::optional<SaveTimer::Clock::time_point> failingSince = progress_.failingSince();
-    const bool failingForAWhile = failingSince && saveTimer_->now() - *failingSince >= keepElsewhereAfter;
-    writer_->write(failingForAWhile ? DocumentWriter::OnFailure::keepElsewhere
-                                    : DocumentWriter::OnFailure::retry);
+    const std::optional<SaveTimer::Clock::time_point> failingSince = progress.failingSince();
+    const bool failingForAWhile = failingSince && saveTimer->now() - *failingSince >= keepElsewhereAfter;
+    writer->write(failingForAWhile ? DocumentWriter::OnFailure::keepElsewhere
+                                   : DocumentWriter::OnFailure::retry);
 }
 
-void DocumentSaver::writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes,
-                                  int errorNumber) {
-    const SaveTimer::Clock::time_point reportedAt = saveTimer_->now();
+void DocumentSaver::Machinery::writeFinished(std::uint64_t generation, Bytes bytes, int errorNumber) {
+    const SaveTimer::Clock::time_point reportedAt = saveTimer->now();
     const WriteProgress::Report report =
-        progress_.report(generation, bytes != nullptr, errorNumber, reportedAt);
+        progress.report(generation, bytes != nullptr, errorNumber, reportedAt);
     if (report.answersRequest) {
         if (bytes)
-            saveSchedule_.written(report.holdsStaged);
+            saveSchedule.written(report.holdsStaged);
         else
-            saveSchedule_.failed(reportedAt);
+            saveSchedule.failed(reportedAt);
         setSaveDeadline();
     }
     if (bytes) {
-        notices_.clear(StorageNotices::Topic::save);
-        if (takeIn_) takeIn_->removeOnDisk();
+        notices.clear(StorageNotices::Topic::save);
+        if (takeIn) takeIn->removeOnDisk();
     } else if (report.answersRequest) {
         updateNotices();
     }
     std::optional<CloudExchange::Concluding> concluded =
-        exchange_.writeReported(generation, bytes != nullptr, report.answersRequest);
+        exchange.writeReported(generation, bytes != nullptr, report.answersRequest);
     if (!bytes) return;
-    emit saved();
+    emit saver.saved();
     // What a push without a change since sends.
-    if (exchange_.attached()) progress_.keepWritten(generation, bytes);
-    exchange_.pushWritten(std::move(bytes), std::move(concluded));
+    if (exchange.attached()) progress.keepWritten(generation, bytes);
+    exchange.pushWritten(std::move(bytes), std::move(concluded));
 }
 
-void DocumentSaver::stageForWriting() {
-    if (!writer_ || progress_.hasStaged(documentVersion_)) return;
-    staged_ = encodings_.stage();
-    writer_->stage(progress_.stage(documentVersion_), staged_);
+void DocumentSaver::Machinery::stageForWriting() {
+    if (!writer || progress.hasStaged(documentVersion)) return;
+    staged = encodings.stage();
+    writer->stage(progress.stage(documentVersion), staged);
 }
 
-void DocumentSaver::encodeAhead() {
-    if (!writer_) return;
-    switch (encodings_.encodeAhead()) {
+void DocumentSaver::Machinery::encodeAhead() {
+    if (!writer) return;
+    switch (encodings.encodeAhead()) {
     case SheetEncodings::Ahead::unneeded:
         break;
     case SheetEncodings::Ahead::sliced:
-        QTimer::singleShot(0, this, &DocumentSaver::encodeAhead);
+        QTimer::singleShot(0, &saver, [this] { encodeAhead(); });
         break;
     case SheetEncodings::Ahead::finished:
         stageForWriting();
@@ -231,17 +300,17 @@ void DocumentSaver::encodeAhead() {
     }
 }
 
-std::string DocumentSaver::encodedDocument() {
-    if (!writer_) return store_.document().encode();
+std::string DocumentSaver::Machinery::encodedDocument() {
+    if (!writer) return store.document().encode();
     stageForWriting();
-    return staged_->join();
+    return staged->join();
 }
 
-void DocumentSaver::flushPendingSave() {
+void DocumentSaver::Machinery::flushPendingSave() {
     // A failed save waiting for its retry is pending too.
-    if (!saveScheduled_ && !saveSchedule_.due()) return;
-    saveScheduled_ = false;
-    saveNow();
+    if (!saveScheduled && !saveSchedule.due()) return;
+    saveScheduled = false;
+    saver.saveNow();
 }
 
 void DocumentSaver::applicationDidBecomeActive() {
@@ -249,26 +318,30 @@ void DocumentSaver::applicationDidBecomeActive() {
 }
 
 void DocumentSaver::applicationWillResignActive() {
-    flushPendingSave();
+    machinery_->flushPendingSave();
 }
 
 void DocumentSaver::applicationWillTerminate() {
-    flushPendingSave();
+    machinery_->flushPendingSave();
     finishWrites();
 }
 
 bool DocumentSaver::isOnDisk() const {
-    return !file_ || progress_.isOnDisk();
+    return !machinery_->file || machinery_->progress.isOnDisk();
+}
+
+std::uint64_t DocumentSaver::documentVersion() const {
+    return machinery_->documentVersion;
 }
 
 std::optional<QString> DocumentSaver::saveFailure() const {
-    if (progress_.error() == 0) return std::nullopt;
-    return DocumentFile::describeError(progress_.error());
+    if (machinery_->progress.error() == 0) return std::nullopt;
+    return DocumentFile::describeError(machinery_->progress.error());
 }
 
 bool DocumentSaver::saveAndWait() {
     if (!isOnDisk()) {
-        saveScheduled_ = false;
+        machinery_->saveScheduled = false;
         saveNow();
     }
     finishWrites();
@@ -276,51 +349,54 @@ bool DocumentSaver::saveAndWait() {
 }
 
 void DocumentSaver::retryFailedSave() {
-    if (progress_.error() != 0) flushPendingSave();
+    if (machinery_->progress.error() != 0) machinery_->flushPendingSave();
 }
 
 bool DocumentSaver::keepRescueCopy() {
-    if (!writer_ || isOnDisk()) return true;
-    stageForWriting();
-    return writer_->keepStagedElsewhere();
+    if (!machinery_->writer || isOnDisk()) return true;
+    machinery_->stageForWriting();
+    return machinery_->writer->keepStagedElsewhere();
 }
 
-void DocumentSaver::updateNotices() {
-    if (progress_.error() != 0) notices_.set(StorageNotices::Topic::save, saveNotice(progress_.error()));
-    if (takeIn_) takeIn_->retell();
+StorageNotices& DocumentSaver::notices() {
+    return machinery_->notices;
 }
+
+const StorageNotices& DocumentSaver::notices() const {
+    return machinery_->notices;
+}
+
+void DocumentSaver::Machinery::updateNotices() {
+    if (progress.error() != 0) notices.set(StorageNotices::Topic::save, saveNotice(progress.error()));
+    if (takeIn) takeIn->retell();
+}
+
+// --- The shared copy --------------------------------------------------------------------------------------
 
 const CloudSync* DocumentSaver::cloud() const {
-    return exchange_.cloud();
+    return machinery_->exchange.cloud();
 }
 
 void DocumentSaver::scheduleMerge() {
-    exchange_.scheduleMerge();
+    machinery_->exchange.scheduleMerge();
 }
 
 void DocumentSaver::mergeFromCloud() {
-    exchange_.merge();
+    machinery_->exchange.merge();
 }
 
 void DocumentSaver::syncNow() {
-    flushPendingSave();
-    exchange_.syncNow();
+    machinery_->flushPendingSave();
+    machinery_->exchange.syncNow();
 }
 
-std::shared_ptr<const std::string> DocumentSaver::bytesToPush() {
+DocumentSaver::Machinery::Bytes DocumentSaver::Machinery::bytesToPush() {
     stageForWriting();
     // A write of the document as it stands is on its way: it pushes what it writes.
-    if (writer_ && progress_.isWritingStaged()) return nullptr;
+    if (writer && progress.isWritingStaged()) return nullptr;
     // The bytes last written are the document as it stands: nothing to encode.
-    if (auto written = progress_.stagedBytes()) return written;
+    if (Bytes written = progress.stagedBytes()) return written;
     return std::make_shared<const std::string>(encodedDocument());
-}
-
-void DocumentSaver::adopt(VellDocument document) {
-    adopting_ = true;
-    store_.adoptDocument(std::move(document));
-    adopting_ = false;
-    documentChanged();
 }
 
 } // namespace vell

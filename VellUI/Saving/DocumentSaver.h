@@ -1,46 +1,29 @@
 #pragma once
 
-// The document's way to the disk and to the other computers: the file and its writer, when saves run,
-// the shared copy in the sync folder and what was last agreed with it, the copies an earlier run kept in
-// the rescue place, and what the end of the process writes. It follows the store's changes: each one is
-// saved, and the sheets' encodings are kept in sheet order with only the changed sheets encoded again.
-// Main thread only.
+// The document's way to the disk and to the other computers, as the application meets it: it follows the
+// store and saves every change, schedules the saves, syncs with the shared copy in the sync folder, and
+// ends the run with the document on disk or in the rescue place. The machinery (the sheets' encodings, the
+// write progress, the writer thread, the sync protocol and the rescue copies) is its own business. Main
+// thread only.
 
 #include "Document/Date.h"
-#include "Document/DocumentPieces.h"
-#include "Document/Uuid.h"
-#include "Document/VellDocument.h"
-#include "Saving/CloudExchange.h"
-#include "Saving/CloudSync.h"
 #include "Saving/DocumentFile.h"
-#include "Saving/DocumentSync.h"
-#include "Saving/DocumentWriter.h"
-#include "Saving/RescueCopy.h"
-#include "Saving/RescueTakeIn.h"
-#include "Saving/SaveSchedule.h"
-#include "Saving/SaveTimer.h"
-#include "Saving/SheetEncodings.h"
-#include "Saving/StorageNotices.h"
-#include "Saving/WriteProgress.h"
-#include "Stores/SheetListChange.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vell {
 
 class AppSettings;
+class CloudSync;
 class DocumentStore;
+class SaveTimer;
+class StorageNotices;
 
 class DocumentSaver : public QObject {
     Q_OBJECT
@@ -50,7 +33,8 @@ public:
     struct Services {
         // The dates of merges and of files set aside; an empty clock means the system's.
         Date::Clock clock = {};
-        std::chrono::milliseconds cloudPollInterval = CloudSync::defaultPollInterval;
+        // How often the sync folder is looked at for changes no file event reports; none: CloudSync's own.
+        std::optional<std::chrono::milliseconds> cloudPollInterval = std::nullopt;
         // The timer the saves run on; none means one of the saver's own on the system's clock. Must
         // outlive the saver.
         SaveTimer* saveTimer = nullptr;
@@ -59,7 +43,8 @@ public:
         std::vector<QString> rescueRoots = {};
     };
 
-    static constexpr int saveDelayMilliseconds = static_cast<int>(SaveSchedule::pause.count());
+    // The pause after a burst of changes before they are saved (SaveSchedule::pause).
+    static constexpr int saveDelayMilliseconds = 400;
     // Once the saves have failed this long, each save that fails keeps the document in the rescue place
     // as well (the first is the retry a few seconds after the failure, or a save the typing brings):
     // one copy for the run, brought up to date, and removed once a save succeeds again.
@@ -111,7 +96,7 @@ public:
     // asked to be saved since the document was read.
     bool isOnDisk() const;
     // Counts the changes of the store's document: the same count, no change between.
-    std::uint64_t documentVersion() const { return documentVersion_; }
+    std::uint64_t documentVersion() const;
     // Why the last write failed, in the interface language, while no write has succeeded since.
     std::optional<QString> saveFailure() const;
     // Writes at once what is not on disk yet and waits for it (and for the pushes it brings about);
@@ -125,8 +110,8 @@ public:
     bool keepRescueCopy();
 
     // What the windows tell the user while saving or syncing fails.
-    StorageNotices& notices() { return notices_; }
-    const StorageNotices& notices() const { return notices_; }
+    StorageNotices& notices();
+    const StorageNotices& notices() const;
 
     // --- The shared copy in the sync folder
 
@@ -150,61 +135,8 @@ signals:
     void rescueCopiesTakenIn();
 
 private:
-    // --- Following the store
-    void follow();
-    void listChanged(const SheetListChange& change);
-    // The document changed (what changed was noted already): it is staged for the writer and saved.
-    void documentChanged();
-
-    // --- Saving
-    void flushPendingSave();
-    // Sets the save timer to what the schedule asks for next.
-    void setSaveDeadline();
-    // Hands the document as it stands to the writer, unless it has it already: only the sheets that
-    // changed since are encoded again.
-    void stageForWriting();
-    // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
-    void encodeAhead();
-    // The encoding of the document as it stands.
-    std::string encodedDocument();
-    void requestWrite();
-    void writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes, int errorNumber);
-    void updateNotices();
-
-    // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
-    void adopt(VellDocument document);
-
-    // The document's encoding for a push: the bytes last written when nothing changed since; none when a
-    // write of the document as it stands is on its way, which pushes it.
-    std::shared_ptr<const std::string> bytesToPush();
-
-    DocumentStore& store_;
-    AppSettings& settings_;
-    Date::Clock clock_;
-    std::optional<DocumentFile> file_;
-
-    // Counts the store's changes: what the file, the staging and a write hold is told by it.
-    std::uint64_t documentVersion_ = 0;
-    // Made before the saver follows the store, so that a change is taken in before it is staged.
-    SheetEncodings encodings_;
-    // While this saver has the store adopt a document, which it writes itself.
-    bool adopting_ = false;
-    // The pieces staged last.
-    std::shared_ptr<const DocumentPieces> staged_;
-    WriteProgress progress_;
-    // After file_, which it writes.
-    std::unique_ptr<DocumentWriter> writer_;
-    std::unique_ptr<SaveTimer> ownSaveTimer_;
-    SaveTimer* saveTimer_;
-    // Set by every schedule and kept after the save ran, until a life-cycle flush consumes it.
-    bool saveScheduled_ = false;
-    SaveSchedule saveSchedule_;
-    StorageNotices notices_;
-    // The copies an earlier run kept in the rescue place, while some may be on their way in.
-    std::unique_ptr<RescueTakeIn> takeIn_;
-
-    // After the notices, which it tells.
-    CloudExchange exchange_;
+    struct Machinery;
+    std::unique_ptr<Machinery> machinery_;
 };
 
 } // namespace vell

@@ -3,6 +3,8 @@
 
 #include "Document/CopyFold.h"
 #include "DocumentStoreFixture.h"
+#include "Saving/CloudSync.h"
+#include "Saving/StorageNotices.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/Files.h"
 #include "Support/WarningLog.h"
