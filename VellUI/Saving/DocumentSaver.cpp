@@ -48,10 +48,9 @@ struct DocumentSaver::Machinery {
     void flushPendingSave();
     // Hands the document as it stands to the writer, unless it has it already.
     void stageForWriting();
-    // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
-    void encodeAhead();
     std::string encodedDocument();
-    void requestWrite();
+    // The write of the document as it stands: its generation.
+    std::uint64_t requestWrite();
     void writeFinished(std::uint64_t generation, Bytes bytes, int errorNumber);
     void updateNotices();
     // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
@@ -97,11 +96,7 @@ DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<Document
       exchange(store, notices, clock, services.cloudPollInterval.value_or(CloudSync::defaultPollInterval),
                CloudExchange::Hooks{
                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
-                   .writeNow =
-                       [this] {
-                           requestWrite();
-                           return progress.requestedGeneration();
-                       },
+                   .writeNow = [this] { return requestWrite(); },
                    .finishWrites =
                        [this] {
                            if (writer) writer->finish();
@@ -158,8 +153,10 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     if (store.changedWhileOpening()) scheduleSave();
     if (m.file) m.exchange.start(m.settings.syncFolder(), m.file->path());
     if (m.takeIn) m.takeIn->start();
-    // Every sheet is encoded once, soon after the windows are up, rather than at the first key.
-    QTimer::singleShot(std::chrono::milliseconds(500), this, [&m] { m.encodeAhead(); });
+    // Every sheet is encoded once, soon after the windows are up, rather than at the first key, and staged.
+    QTimer::singleShot(std::chrono::milliseconds(500), this, [&m] {
+        if (m.writer) m.encodings.encodeAheadWhileIdle([&m] { m.stageForWriting(); });
+    });
 }
 
 DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& store, AppSettings& settings,
@@ -240,7 +237,7 @@ void DocumentSaver::finishWrites() {
     machinery_->exchange.finishWrites();
 }
 
-void DocumentSaver::Machinery::requestWrite() {
+std::uint64_t DocumentSaver::Machinery::requestWrite() {
     stageForWriting();
     progress.request(documentVersion);
     saveSchedule.started();
@@ -252,6 +249,7 @@ void DocumentSaver::Machinery::requestWrite() {
     const bool failingForAWhile = failingSince && saveTimer->now() - *failingSince >= keepElsewhereAfter;
     writer->write(failingForAWhile ? DocumentWriter::OnFailure::keepElsewhere
                                    : DocumentWriter::OnFailure::retry);
+    return progress.requestedGeneration();
 }
 
 void DocumentSaver::Machinery::writeFinished(std::uint64_t generation, Bytes bytes, int errorNumber) {
@@ -284,20 +282,6 @@ void DocumentSaver::Machinery::stageForWriting() {
     if (!writer || progress.hasStaged(documentVersion)) return;
     staged = encodings.stage();
     writer->stage(progress.stage(documentVersion), staged);
-}
-
-void DocumentSaver::Machinery::encodeAhead() {
-    if (!writer) return;
-    switch (encodings.encodeAhead()) {
-    case SheetEncodings::Ahead::unneeded:
-        break;
-    case SheetEncodings::Ahead::sliced:
-        QTimer::singleShot(0, &saver, [this] { encodeAhead(); });
-        break;
-    case SheetEncodings::Ahead::finished:
-        stageForWriting();
-        break;
-    }
 }
 
 std::string DocumentSaver::Machinery::encodedDocument() {
@@ -375,10 +359,6 @@ void DocumentSaver::Machinery::updateNotices() {
 
 const CloudSync* DocumentSaver::cloud() const {
     return machinery_->exchange.cloud();
-}
-
-void DocumentSaver::scheduleMerge() {
-    machinery_->exchange.scheduleMerge();
 }
 
 void DocumentSaver::mergeFromCloud() {

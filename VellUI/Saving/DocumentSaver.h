@@ -117,8 +117,6 @@ public:
 
     // None until the background lookup at start found the sync folder.
     const CloudSync* cloud() const;
-    // Merges 0.3 s after the last of a burst of calls.
-    void scheduleMerge();
     // Folds the shared copy and the sync tool's conflict versions into the document, sheet by sheet (a
     // sheet changed on both sides since they last agreed keeps both versions); a changed result is
     // adopted, saved and pushed. A copy this saver wrote or read last is not merged again. They are read

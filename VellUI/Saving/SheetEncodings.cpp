@@ -2,6 +2,7 @@
 
 #include "Stores/DocumentStore.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -134,6 +135,21 @@ SheetEncodings::Ahead SheetEncodings::encodeAhead(std::size_t slice) {
     orderStale_ = false;
     frame_.reset();
     return Ahead::finished;
+}
+
+void SheetEncodings::encodeAheadWhileIdle(std::function<void()> finished) {
+    switch (encodeAhead()) {
+    case Ahead::unneeded:
+        break;
+    case Ahead::sliced:
+        QTimer::singleShot(0, this, [this, finished = std::move(finished)]() mutable {
+            encodeAheadWhileIdle(std::move(finished));
+        });
+        break;
+    case Ahead::finished:
+        finished();
+        break;
+    }
 }
 
 } // namespace vell

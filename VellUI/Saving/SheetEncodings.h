@@ -12,6 +12,7 @@
 #include <QObject>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -24,7 +25,7 @@ class SheetEncodings : public QObject {
     Q_OBJECT
 
 public:
-    // A slice of the first encoding takes a millisecond or two: a window's paints and keys go between them.
+    // A slice of the first encoding takes a millisecond or two.
     static constexpr std::size_t aheadSlice = 4096;
 
     // Follows the store from now on: whoever stages after a change of the store's must have made this
@@ -45,6 +46,9 @@ public:
     // The next slice of the first encoding of every sheet, while the whole list waits to be encoded. A
     // change of the store between two slices begins it again.
     Ahead encodeAhead(std::size_t slice = aheadSlice);
+    // The same a slice at a time while the program is idle, so that a window's paints and keys go between
+    // them; `finished` once the whole list is at hand.
+    void encodeAheadWhileIdle(std::function<void()> finished);
 
 private:
     void sheetChanged(const Uuid& sheetID);
