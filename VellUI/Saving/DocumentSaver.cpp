@@ -2,6 +2,7 @@
 
 #include "Saving/CloudExchange.h"
 #include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
 #include "Saving/RescuePlace.h"
 #include "Saving/RescueTakeIn.h"
 #include "Saving/SaveSchedule.h"
@@ -85,6 +86,7 @@ struct DocumentSaver::Machinery {
     std::unique_ptr<RescueTakeIn> takeIn;
     // After the notices, which it tells.
     CloudExchange exchange;
+    LastResort* lastResort;
 };
 
 DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<DocumentFile> file,
@@ -103,7 +105,8 @@ DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<Document
                        },
                    .bytesToPush = [this] { return bytesToPush(); },
                    .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
-               }) {
+               }),
+      lastResort(services.lastResort) {
     if (!this->file) return;
     DocumentWriter::Fallback fallback;
     if (!services.rescueRoots.empty()) {
@@ -147,6 +150,7 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     : QObject(parent),
       machinery_(std::make_unique<Machinery>(*this, std::move(file), store, settings, std::move(services))) {
     Machinery& m = *machinery_;
+    if (m.lastResort) m.lastResort->hold(this);
     connect(&m.settings, &AppSettings::languageChanged, this, [&m] { m.updateNotices(); });
     m.follow();
     // What the store repaired or took from the keypad while it opened the document goes to disk.
@@ -169,8 +173,13 @@ DocumentSaver::~DocumentSaver() {
     m.saveTimer->cancel();
     // A merge's result is agreed on with the shared copy, and pushed, once it is written.
     if (m.exchange.isConcluding()) m.writer->finish();
+    if (m.lastResort) m.lastResort->release(this);
     // The write asked for last is made before the file goes.
     m.writer.reset();
+}
+
+void DocumentSaver::writeStagedNow() {
+    if (machinery_->writer) machinery_->writer->writeStagedNow();
 }
 
 std::optional<QString> DocumentSaver::storageURL() const {

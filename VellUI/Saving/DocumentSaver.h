@@ -4,7 +4,7 @@
 // store and saves every change, schedules the saves, syncs with the shared copy in the sync folder, and
 // ends the run with the document on disk or in the rescue place. The machinery (the sheets' encodings, the
 // write progress, the writer thread, the sync protocol and the rescue copies) is its own business. Main
-// thread only.
+// thread only, but for its last resort (LastResort).
 
 #include "Document/Date.h"
 #include "Saving/DocumentFile.h"
@@ -22,6 +22,7 @@ namespace vell {
 class AppSettings;
 class CloudSync;
 class DocumentStore;
+class LastResort;
 class SaveTimer;
 class StorageNotices;
 
@@ -41,6 +42,9 @@ public:
         // Where the document goes when the run ends while it cannot be saved, and where the next start
         // looks for such copies (RescueCopy); none: nowhere.
         std::vector<QString> rescueRoots = {};
+        // Where a process that must end at once finds this saver, from its start to its end; none:
+        // nowhere. Must outlive the saver.
+        LastResort* lastResort = nullptr;
     };
 
     // The pause after a burst of changes before they are saved (SaveSchedule::pause).
@@ -133,6 +137,10 @@ signals:
     void rescueCopiesTakenIn();
 
 private:
+    // The last resort writes the newest document staged, from its own thread.
+    friend class LastResort;
+    void writeStagedNow();
+
     struct Machinery;
     std::unique_ptr<Machinery> machinery_;
 };

@@ -3,7 +3,7 @@
 // holds it is safe on disk.
 
 #include "DocumentStoreFixture.h"
-#include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
 #include "Saving/RescueCopy.h"
 #include "Saving/StorageNotices.h"
 #include "Support/Files.h"
@@ -66,7 +66,10 @@ protected:
 
 TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescuePlaceOnce) {
     writeDocument(sheetsWithTexts({"saved"}));
-    auto store = openRescuing();
+    LastResort lastResort;
+    DocumentSaver::Services services = rescuing();
+    services.lastResort = &lastResort;
+    auto store = open(services);
     blockTheFolder();
     store->setText(*store->currentSheetID(), "typed");
     EXPECT_FALSE(store.saver->saveAndWait());
@@ -88,7 +91,7 @@ TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescue
     // Typed since, and the process must end at once: the last resort brings the copy up to date, in the
     // same folder.
     store->setText(*store->currentSheetID(), "typed more");
-    DocumentWriter::writeStagedEverywhere();
+    lastResort.write();
     ASSERT_EQ(rescued().size(), 1u);
     EXPECT_EQ(rescued().back().sheets.front().text, "typed more");
     EXPECT_EQ(rescue().find().front().folder(), folder);

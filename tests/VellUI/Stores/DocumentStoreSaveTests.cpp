@@ -2,7 +2,7 @@
 // again after a write that failed. The saves run on a timer whose time the test moves by hand.
 
 #include "DocumentStoreFixture.h"
-#include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
 #include "Saving/SaveTimer.h"
 #include "Saving/StorageNotices.h"
 #include "Support/ManualSaveTimer.h"
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ protected:
     void openStore() {
         DocumentSaver::Services services = this->services();
         services.saveTimer = &timer;
+        services.lastResort = &lastResort;
         store = open(services);
         timer.afterDue = [this] { store.saver->finishWrites(); };
         saves = std::make_unique<QSignalSpy>(store.saver.get(), &DocumentSaver::saved);
@@ -61,6 +63,7 @@ protected:
     const QString blocker = folder.filePath("blocker");
 
     ManualSaveTimer timer;
+    LastResort lastResort;
     OpenedDocument store;
     std::unique_ptr<QSignalSpy> saves;
 };
@@ -221,15 +224,22 @@ TEST_F(DocumentStoreSaveTest, ARetryWaitingIsMadeAtOnceWhenAsked) {
     EXPECT_EQ(textOnDisk(), "1");
 }
 
-// A process that must end at once (its main thread too busy for a quit) still keeps the last key typed.
+// A process that must end at once (its main thread too busy for a quit) still keeps the last key typed,
+// from another thread; once the saver is gone, the last resort has nothing left to write through.
 TEST_F(DocumentStoreSaveTest, TheLastResortOfAnEndingProcessWritesTheLastEdit) {
     openOnAnEmptySheet();
     store->setText(*store->currentSheetID(), "1");
     timer.advance(400ms);
     ASSERT_EQ(textOnDisk(), "1");
     store->setText(*store->currentSheetID(), "12");
-    DocumentWriter::writeStagedEverywhere();
+    std::thread([this] { lastResort.write(); }).join();
     EXPECT_EQ(textOnDisk(), "12") << "written before any save was due";
+
+    timer.afterDue = nullptr;
+    store.reset();
+    QFile::remove(storagePath);
+    lastResort.write();
+    EXPECT_FALSE(fileExists());
 }
 
 // Only the sheets that changed are encoded again for a save: after every kind of change the file holds
