@@ -38,8 +38,8 @@ QString saveNotice(int errorNumber) {
 struct DocumentSaver::Machinery {
     using Bytes = std::shared_ptr<const std::string>;
 
-    Machinery(DocumentSaver& saver, std::optional<DocumentFile> file, DocumentStore& store,
-              AppSettings& settings, Services services);
+    Machinery(DocumentSaver& owner, std::optional<DocumentFile> documentFile, DocumentStore& documentStore,
+              AppSettings& appSettings, Services services);
 
     void follow();
     // The document changed (what changed was noted already): it is staged for the writer and saved.
@@ -86,14 +86,16 @@ struct DocumentSaver::Machinery {
     std::unique_ptr<RescueTakeIn> takeIn;
     // After the notices, which it tells.
     CloudExchange exchange;
+    // Holds this saver while it lives.
     LastResort* lastResort;
 };
 
-DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<DocumentFile> file,
-                                    DocumentStore& store, AppSettings& settings, Services services)
-    : saver(saver), store(store), settings(settings),
-      clock(services.clock ? std::move(services.clock) : Date::Clock(Date::now)), file(std::move(file)),
-      encodings(store), ownSaveTimer(services.saveTimer ? nullptr : SaveTimer::system()),
+DocumentSaver::Machinery::Machinery(DocumentSaver& owner, std::optional<DocumentFile> documentFile,
+                                    DocumentStore& documentStore, AppSettings& appSettings, Services services)
+    : saver(owner), store(documentStore), settings(appSettings),
+      clock(services.clock ? std::move(services.clock) : Date::Clock(Date::now)),
+      file(std::move(documentFile)), encodings(store),
+      ownSaveTimer(services.saveTimer ? nullptr : SaveTimer::system()),
       saveTimer(services.saveTimer ? services.saveTimer : ownSaveTimer.get()),
       exchange(store, notices, clock, services.cloudPollInterval.value_or(CloudSync::defaultPollInterval),
                CloudExchange::Hooks{
@@ -107,26 +109,26 @@ DocumentSaver::Machinery::Machinery(DocumentSaver& saver, std::optional<Document
                    .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
                }),
       lastResort(services.lastResort) {
-    if (!this->file) return;
+    if (!file) return;
     DocumentWriter::Fallback fallback;
     if (!services.rescueRoots.empty()) {
-        RescueCopy rescue(this->file->path(), std::move(services.rescueRoots));
+        RescueCopy rescue(file->path(), std::move(services.rescueRoots));
         fallback = RescuePlace::fallback(rescue);
         takeIn = std::make_unique<RescueTakeIn>(
             std::move(rescue), store, notices, clock,
             RescueTakeIn::Hooks{
                 .adopt = [this](VellDocument document) { adopt(std::move(document)); },
-                .save = [this] { this->saver.saveNow(); },
+                .save = [this] { saver.saveNow(); },
                 .version = [this] { return documentVersion; },
                 .onDisk =
                     [this](std::optional<std::uint64_t> version) {
-                        return this->saver.isOnDisk() && (!version || progress.holds(*version));
+                        return saver.isOnDisk() && (!version || progress.holds(*version));
                     },
             });
         QObject::connect(takeIn.get(), &RescueTakeIn::takenIn, &saver, &DocumentSaver::rescueCopiesTakenIn);
     }
     writer = std::make_unique<DocumentWriter>(
-        *this->file,
+        *file,
         [this](std::uint64_t generation, Bytes bytes, int errorNumber) {
             writeFinished(generation, std::move(bytes), errorNumber);
         },
@@ -150,7 +152,11 @@ DocumentSaver::DocumentSaver(std::optional<DocumentFile> file, DocumentStore& st
     : QObject(parent),
       machinery_(std::make_unique<Machinery>(*this, std::move(file), store, settings, std::move(services))) {
     Machinery& m = *machinery_;
-    if (m.lastResort) m.lastResort->hold(this);
+    // From the thread of a process that must end at once: the writer writes the newest document staged.
+    if (m.lastResort)
+        m.lastResort->hold(this, [&m] {
+            if (m.writer) m.writer->writeStagedNow();
+        });
     connect(&m.settings, &AppSettings::languageChanged, this, [&m] { m.updateNotices(); });
     m.follow();
     // What the store repaired or took from the keypad while it opened the document goes to disk.
@@ -176,10 +182,6 @@ DocumentSaver::~DocumentSaver() {
     if (m.lastResort) m.lastResort->release(this);
     // The write asked for last is made before the file goes.
     m.writer.reset();
-}
-
-void DocumentSaver::writeStagedNow() {
-    if (machinery_->writer) machinery_->writer->writeStagedNow();
 }
 
 std::optional<QString> DocumentSaver::storageURL() const {

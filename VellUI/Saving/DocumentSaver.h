@@ -137,10 +137,6 @@ signals:
     void rescueCopiesTakenIn();
 
 private:
-    // The last resort writes the newest document staged, from its own thread.
-    friend class LastResort;
-    void writeStagedNow();
-
     struct Machinery;
     std::unique_ptr<Machinery> machinery_;
 };

@@ -1,22 +1,25 @@
 #include "Saving/LastResort.h"
 
-#include "Saving/DocumentSaver.h"
+#include <utility>
 
 namespace vell {
 
 void LastResort::write() {
     const std::lock_guard lock(mutex_);
-    if (saver_) saver_->writeStagedNow();
+    if (write_) write_();
 }
 
-void LastResort::hold(DocumentSaver* saver) {
+void LastResort::hold(const DocumentSaver* saver, std::function<void()> write) {
     const std::lock_guard lock(mutex_);
     saver_ = saver;
+    write_ = std::move(write);
 }
 
 void LastResort::release(const DocumentSaver* saver) {
     const std::lock_guard lock(mutex_);
-    if (saver_ == saver) saver_ = nullptr;
+    if (saver_ != saver) return;
+    saver_ = nullptr;
+    write_ = nullptr;
 }
 
 } // namespace vell

@@ -6,6 +6,7 @@
 // the saver handed it (DocumentSaver::Services) holds it while it lives. It is asked from any thread, but
 // never from a signal handler: it waits for a lock and for the disk.
 
+#include <functional>
 #include <mutex>
 
 namespace vell {
@@ -24,11 +25,12 @@ public:
 private:
     // The saver comes and goes under the lock, so that a write never meets one half gone.
     friend class DocumentSaver;
-    void hold(DocumentSaver* saver);
+    void hold(const DocumentSaver* saver, std::function<void()> write);
     void release(const DocumentSaver* saver);
 
     std::mutex mutex_;
-    DocumentSaver* saver_ = nullptr;
+    const DocumentSaver* saver_ = nullptr;
+    std::function<void()> write_;
 };
 
 } // namespace vell
