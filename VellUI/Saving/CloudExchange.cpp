@@ -62,7 +62,7 @@ void CloudExchange::finishWrites() {
     if (!cloud_) return;
     cloud_->finishWrites();
     while (sync_.landNow()) {
-        hooks_.finishWrites();
+        hooks_.finishFileWrites();
         cloud_->finishWrites();
     }
 }
@@ -95,7 +95,7 @@ void CloudExchange::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched)
 void CloudExchange::land(DocumentSync::Fetched fetched) {
     // The merge before this one is agreed on first, so that this one folds against it (the rare merge
     // that comes while the one before it is still being written waits for that write).
-    if (concluding_) hooks_.finishWrites();
+    if (concluding_) hooks_.finishFileWrites();
     keepTypedSheetsInPlace(fetched);
     // Folded into the document as it stands now, with whatever was typed while it was read.
     auto merge = sync_.land(std::move(fetched), store_.document(), store_.usingStarterDocument(), now());

@@ -40,8 +40,8 @@ public:
         std::function<void(VellDocument)> adopt;
         // The document as it stands is written at once: the generation of that write.
         std::function<std::uint64_t()> writeNow;
-        // Blocks until the writes asked for are made, and reports them.
-        std::function<void()> finishWrites;
+        // Blocks until the writes of the file asked for are made, and reports them.
+        std::function<void()> finishFileWrites;
         // The document's encoding for a push; none while a write of the document as it stands is on its
         // way, whose report pushes it.
         std::function<Bytes()> bytesToPush;
@@ -59,13 +59,9 @@ public:
     const CloudSync* cloud() const { return cloud_.get(); }
     bool attached() const { return sync_.attached(); }
 
-    // Merges 0.3 s after the last of a burst of calls.
-    void scheduleMerge();
     // Reads the shared copy and the sync tool's conflict versions off the UI thread; they are folded into
     // the document as it stands when they have been read.
     void merge();
-    // Sends the document to the shared copy in the background unless that copy holds it already.
-    void push();
     // What stopped syncing is looked at again, then a merge and a push.
     void syncNow();
     // Blocks until the pushes and the base they leave are written; a merge read meanwhile lands now and is
@@ -88,12 +84,16 @@ public:
 
 private:
     void attach(DocumentSync::Found found);
+    // Merges 0.3 s after the last of a burst of calls.
+    void scheduleMerge();
     // Folds a merge read off the UI thread into the document as it stands now.
     void land(DocumentSync::Fetched fetched);
     // A sheet being typed into keeps its text in place over every version the merge brings.
     void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
     // Keys come at least this often while someone types.
     static constexpr std::int64_t keyGapMicroseconds = 500'000;
+    // Sends the document to the shared copy in the background unless that copy holds it already.
+    void push();
     void push(Bytes bytes);
     Date now() const { return clock_(); }
 
@@ -104,7 +104,7 @@ private:
     Hooks hooks_;
     // A push waits for the write asked for last, and goes out after it.
     bool pushAwaitsWrite_ = false;
-    // The writes that report before it push nothing.
+    // The merge's result on its way to the file: the writes that report before it push nothing.
     std::optional<Concluding> concluding_;
     DocumentSync sync_;
     // After sync_, so that it goes first and drops what its writes would report.

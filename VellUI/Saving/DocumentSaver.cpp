@@ -101,7 +101,7 @@ DocumentSaver::Machinery::Machinery(DocumentSaver& owner, std::optional<Document
                CloudExchange::Hooks{
                    .adopt = [this](VellDocument document) { adopt(std::move(document)); },
                    .writeNow = [this] { return requestWrite(); },
-                   .finishWrites =
+                   .finishFileWrites =
                        [this] {
                            if (writer) writer->finish();
                        },
