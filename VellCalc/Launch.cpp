@@ -5,7 +5,8 @@
 #include "MainWindow.h"
 #include "QuitSignals.h"
 #include "Saving/DocumentSaver.h"
-#include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
+#include "Saving/RescueCopy.h"
 #include "Settings/UserDefaults.h"
 #include "SingleInstance.h"
 #include "StartupProbe.h"
@@ -127,12 +128,13 @@ int runVell(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     // Read by the event loop, so a signal that comes before it runs ends the run as soon as it starts; a
     // main thread busy for longer than the patience is not waited for: what was typed last is written
-    // from the pieces the store handed over already (or kept in the rescue place), and the process ends.
-    // A signal asks no question.
+    // through the saver from the pieces the store handed over already (or kept in the rescue place), and
+    // the process ends. A signal asks no question.
     VellApp* running = nullptr;
+    LastResort lastResort;
     const QuitSignals quitSignals(
         [&running] { running ? running->endWithoutAsking() : QCoreApplication::quit(); },
-        [] { DocumentWriter::writeStagedEverywhere(); }, quitPatience, endingPatience);
+        [&lastResort] { lastResort.write(); }, quitPatience, endingPatience);
 
     const auto storageURL = DocumentSaver::defaultStorageURL();
     SingleInstance instance;
@@ -145,7 +147,7 @@ int runVell(int argc, char** argv) {
         return 1;
     }
 
-    VellApp vell(storageURL, UserDefaults::standard());
+    VellApp vell(storageURL, UserDefaults::standard(), RescueCopy::defaultRoots(), &lastResort);
     running = &vell;
     QObject::connect(&instance, &SingleInstance::windowRequested, &vell, [&vell] { vell.openWindow(); });
     MainWindow* first = vell.openWindow();

@@ -57,9 +57,10 @@ private:
 } // namespace
 
 VellApp::VellApp(std::optional<QString> storageURL, std::shared_ptr<QSettings> defaults,
-                 std::vector<QString> rescueRoots, QObject* parent)
-    : QObject(parent), owners_(defaults, std::move(storageURL),
-                               DocumentSaver::Services{.rescueRoots = std::move(rescueRoots)}),
+                 std::vector<QString> rescueRoots, LastResort* lastResort, QObject* parent)
+    : QObject(parent),
+      owners_(defaults, std::move(storageURL),
+              DocumentSaver::Services{.rescueRoots = std::move(rescueRoots), .lastResort = lastResort}),
       saver_(&owners_.context().saver),
       look_(std::make_unique<ApplicationLook>(context().settings, context().appearance)),
       stockTexts_(std::make_unique<StockTexts>(context().settings)),

@@ -26,6 +26,7 @@ class QSettings;
 namespace vell {
 
 class ApplicationLook;
+class LastResort;
 class MainWindow;
 class QuitQuestion;
 class ScreenFactory;
@@ -41,8 +42,10 @@ public:
     // switches over `defaults`, then the document store on `storageURL` (none keeps the document in memory
     // only) and what follows it. A document that cannot be saved when the run ends goes under
     // the first of `rescueRoots` that takes it (RescueCopy), and the next start takes it back from there.
+    // A process that must end at once writes through `lastResort`, which must outlive the application.
     VellApp(std::optional<QString> storageURL, std::shared_ptr<QSettings> defaults,
-            std::vector<QString> rescueRoots = RescueCopy::defaultRoots(), QObject* parent = nullptr);
+            std::vector<QString> rescueRoots = RescueCopy::defaultRoots(), LastResort* lastResort = nullptr,
+            QObject* parent = nullptr);
     // Closes every window before the store goes.
     ~VellApp() override;
 

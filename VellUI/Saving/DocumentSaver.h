@@ -1,42 +1,30 @@
 #pragma once
 
-// The document's way to the disk and to the other computers: the file and its writer, when saves run,
-// the shared copy in the sync folder and what was last agreed with it, the copies an earlier run kept in
-// the rescue place, and what the end of the process writes. It follows the store's changes: each one is
-// saved, and the sheets' encodings are kept in sheet order with only the changed sheets encoded again.
-// Main thread only.
+// The document's way to the disk and to the other computers, as the application meets it: it follows the
+// store and saves every change, schedules the saves, syncs with the shared copy in the sync folder, and
+// ends the run with the document on disk or in the rescue place. The machinery (the sheets' encodings, the
+// write progress, the writer thread, the sync protocol and the rescue copies) is its own business. Main
+// thread only, but for its last resort (LastResort).
 
 #include "Document/Date.h"
-#include "Document/DocumentPieces.h"
-#include "Document/Uuid.h"
-#include "Document/VellDocument.h"
-#include "Saving/CloudSync.h"
 #include "Saving/DocumentFile.h"
-#include "Saving/DocumentSync.h"
-#include "Saving/DocumentWriter.h"
-#include "Saving/RescueCopy.h"
-#include "Saving/SaveSchedule.h"
-#include "Saving/SaveTimer.h"
-#include "Saving/StorageNotices.h"
-#include "Stores/SheetListChange.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vell {
 
 class AppSettings;
+class CloudSync;
 class DocumentStore;
+class LastResort;
+class SaveTimer;
+class StorageNotices;
 
 class DocumentSaver : public QObject {
     Q_OBJECT
@@ -46,17 +34,21 @@ public:
     struct Services {
         // The dates of merges and of files set aside; an empty clock means the system's.
         Date::Clock clock = {};
-        std::chrono::milliseconds cloudPollInterval = CloudSync::defaultPollInterval;
+        // How often the sync folder is looked at for changes no file event reports; none: CloudSync's own.
+        std::optional<std::chrono::milliseconds> cloudPollInterval = std::nullopt;
         // The timer the saves run on; none means one of the saver's own on the system's clock. Must
         // outlive the saver.
         SaveTimer* saveTimer = nullptr;
         // Where the document goes when the run ends while it cannot be saved, and where the next start
         // looks for such copies (RescueCopy); none: nowhere.
         std::vector<QString> rescueRoots = {};
+        // Where a process that must end at once finds this saver, from its start to its end; none:
+        // nowhere. Must outlive the saver.
+        LastResort* lastResort = nullptr;
     };
 
-    static constexpr int saveDelayMilliseconds = static_cast<int>(SaveSchedule::pause.count());
-    static constexpr int mergeDelayMilliseconds = 300;
+    // The pause after a burst of changes before they are saved (SaveSchedule::pause).
+    static constexpr int saveDelayMilliseconds = 400;
     // Once the saves have failed this long, each save that fails keeps the document in the rescue place
     // as well (the first is the retry a few seconds after the failure, or a save the typing brings):
     // one copy for the run, brought up to date, and removed once a save succeeds again.
@@ -108,7 +100,7 @@ public:
     // asked to be saved since the document was read.
     bool isOnDisk() const;
     // Counts the changes of the store's document: the same count, no change between.
-    std::uint64_t documentVersion() const { return documentVersion_; }
+    std::uint64_t documentVersion() const;
     // Why the last write failed, in the interface language, while no write has succeeded since.
     std::optional<QString> saveFailure() const;
     // Writes at once what is not on disk yet and waits for it (and for the pushes it brings about);
@@ -122,17 +114,13 @@ public:
     bool keepRescueCopy();
 
     // What the windows tell the user while saving or syncing fails.
-    StorageNotices& notices() { return notices_; }
-    const StorageNotices& notices() const { return notices_; }
+    StorageNotices& notices();
+    const StorageNotices& notices() const;
 
     // --- The shared copy in the sync folder
 
     // None until the background lookup at start found the sync folder.
-    const CloudSync* cloud() const { return cloud_.get(); }
-    // Watches the shared copy found (and keeps the base read with it) from now on and merges it in shortly.
-    void attachCloud(DocumentSync::Found found);
-    // Merges 0.3 s after the last of a burst of calls.
-    void scheduleMerge();
+    const CloudSync* cloud() const;
     // Folds the shared copy and the sync tool's conflict versions into the document, sheet by sheet (a
     // sheet changed on both sides since they last agreed keeps both versions); a changed result is
     // adopted, saved and pushed. A copy this saver wrote or read last is not merged again. They are read
@@ -149,138 +137,8 @@ signals:
     void rescueCopiesTakenIn();
 
 private:
-    Date now() const { return clock_(); }
-
-    // --- Following the store
-    void follow();
-    void textChanged(const Uuid& sheetID);
-    void listChanged(const SheetListChange& change);
-    // The document changed (what changed was noted already): it is staged for the writer and saved.
-    void documentChanged();
-
-    // --- Saving
-    void flushPendingSave();
-    // Sets the save timer to what the schedule asks for next.
-    void setSaveDeadline();
-    // Hands the document as it stands to the writer, unless it has it already: only the sheets that
-    // changed since are encoded again.
-    void stageForWriting();
-    // Every sheet's encoding again, in the store's order, taking over those whose sheet did not change.
-    void encodeEverySheet();
-    // The first encoding of every sheet, a slice at a time while the program is idle, then staged.
-    void encodeAhead();
-    // The encoding of the document as it stands.
-    std::string encodedDocument();
-    void requestWrite();
-    void writeFinished(std::uint64_t generation, std::shared_ptr<const std::string> bytes, int errorNumber);
-    void updateNotices();
-
-    // --- Copies kept in the rescue place by an earlier run
-    struct RescueFold;
-    void findRescueCopies();
-    // The copies found are read and folded into the document as it stands now, off the UI thread.
-    void foldRescueCopies(std::vector<RescueCopy::Found> found);
-    // Lands the fold into the document as it stands then.
-    void takeInRescueCopies(RescueFold fold);
-    // Once the file holds what they brought.
-    void removeRescueCopiesOnDisk();
-
-    // A document from elsewhere (a merge, the rescue copies) becomes the store's; this saver writes it.
-    void adopt(VellDocument document);
-
-    // --- The shared copy
-    void startCloudSync();
-    // Folds a merge read off the UI thread into the document as it stands now.
-    void landMerge(DocumentSync::Fetched fetched);
-    // A sheet being typed into keeps its text in place over every version the merge brings.
-    void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
-    // Keys come at least this often while someone types.
-    static constexpr std::int64_t keyGapMicroseconds = 500'000;
-    // Sends the document to the shared copy in the background unless that copy holds it already.
-    void pushToCloud();
-    // The same with the document's encoding at hand.
-    void pushToCloud(std::shared_ptr<const std::string> bytes);
-    // The document's encoding for a push: the bytes last written when nothing changed since; none when a
-    // write of the document as it stands is on its way, which pushes it.
-    std::shared_ptr<const std::string> bytesToPush();
-
-    DocumentStore& store_;
-    AppSettings& settings_;
-    Date::Clock clock_;
-    std::optional<DocumentFile> file_;
-
-    // Counts the store's changes: what the file, the staging and a write hold is told by it.
-    std::uint64_t documentVersion_ = 0;
-    // Each sheet's encoding in the store's order, with the sheets changed since it was made; encoded anew
-    // when the document is staged.
-    std::vector<Uuid> order_;
-    SheetPieceList pieces_;
-    std::unordered_set<Uuid> changedSheets_;
-    // The whole list must be encoded again (a document from elsewhere, several sheets moved at once).
-    bool orderStale_ = true;
-    // The first encoding, as far as encodeAhead() came with the document of that version.
-    std::vector<Uuid> aheadOrder_;
-    SheetPieceList aheadPieces_;
-    std::uint64_t aheadVersion_ = 0;
-    // While this saver has the store adopt a document, which it writes itself.
-    bool adopting_ = false;
-    // The part of the encoding around the sheets, made again when what it holds may have changed.
-    std::shared_ptr<const DocumentFrame> frame_;
-    // The document version last staged, the generation of that staging and of the last write asked for.
-    std::optional<std::uint64_t> stagedVersion_;
-    std::shared_ptr<const DocumentPieces> staged_;
-    std::uint64_t stagedGeneration_ = 0;
-    std::uint64_t requestedGeneration_ = 0;
-    // The newest generation a write reported on, and while syncing, the newest written and its bytes.
-    std::uint64_t finishedGeneration_ = 0;
-    std::uint64_t lastWrittenGeneration_ = 0;
-    std::shared_ptr<const std::string> lastWritten_;
-    // How far the file has come: the document version it must hold since a save was asked for, the
-    // version of the write asked for last, the newest version it holds, and why the last write failed (an
-    // error number; 0 once one succeeded).
-    struct OnDisk {
-        std::optional<std::uint64_t> wanted;
-        std::uint64_t requested = 0;
-        std::optional<std::uint64_t> held;
-        int error = 0;
-        // When the first of the writes failing since the last good one reported (on the save timer's clock).
-        std::optional<SaveTimer::Clock::time_point> failingSince;
-    };
-    OnDisk onDisk_;
-    std::optional<RescueCopy> rescue_;
-    // The rescue copies taken in, removed once the file holds this version (none: the document held what
-    // they brought already); the notice's words about them while it stands.
-    struct TakenIn {
-        std::vector<RescueCopy::Found> copies;
-        std::optional<std::uint64_t> version;
-        QStringList folders;
-        QStringList conflictingCopies;
-    };
-    std::optional<TakenIn> takenIn_;
-    // A push waits for the write asked for last, and goes out after it.
-    bool pushAwaitsWrite_ = false;
-    // A merge's result on its way to the file (the write of that generation or a later one): once the
-    // file holds it, the conflict versions it took in go and it is pushed; the writes that report before
-    // it push nothing.
-    struct Concluding {
-        std::uint64_t generation = 0;
-        std::vector<SharedCopy::ConflictVersion> takenIn;
-    };
-    std::optional<Concluding> concluding_;
-    // After file_, which it writes.
-    std::unique_ptr<DocumentWriter> writer_;
-    std::unique_ptr<SaveTimer> ownSaveTimer_;
-    SaveTimer* saveTimer_;
-    // Set by every schedule and kept after the save ran, until a life-cycle flush consumes it.
-    bool saveScheduled_ = false;
-    SaveSchedule saveSchedule_;
-    StorageNotices notices_;
-
-    std::chrono::milliseconds cloudPollInterval_;
-    DocumentSync sync_;
-    // After sync_, so that it goes first and drops what its writes would report.
-    std::unique_ptr<CloudSync> cloud_;
-    QTimer mergeTimer_;
+    struct Machinery;
+    std::unique_ptr<Machinery> machinery_;
 };
 
 } // namespace vell

@@ -1,40 +1,19 @@
 #include "Saving/DocumentWriter.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace vell {
 
-namespace {
-
-std::mutex& registryMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::set<DocumentWriter*>& registry() {
-    static std::set<DocumentWriter*> writers;
-    return writers;
-}
-
-} // namespace
-
 DocumentWriter::DocumentWriter(DocumentFile& file, Finished finished, Fallback fallback, QObject* parent)
     : QObject(parent), file_(file), finished_(std::move(finished)), fallback_(std::move(fallback)) {
     thread_ = std::thread([this] { run(); });
-    const std::lock_guard lock(registryMutex());
-    registry().insert(this);
 }
 
 DocumentWriter::DocumentWriter(DocumentFile& file, Finished finished, QObject* parent)
     : DocumentWriter(file, std::move(finished), Fallback{}, parent) {}
 
 DocumentWriter::~DocumentWriter() {
-    {
-        const std::lock_guard lock(registryMutex());
-        registry().erase(this);
-    }
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -156,25 +135,22 @@ void DocumentWriter::deliver() {
         if (finished_) finished_(result.generation, std::move(result.bytes), result.errorNumber);
 }
 
-void DocumentWriter::writeStagedEverywhere() {
-    const std::lock_guard registryLock(registryMutex());
-    for (DocumentWriter* writer : registry()) {
-        const std::lock_guard file(writer->fileMutex_);
-        std::unique_lock lock(writer->mutex_);
-        const std::uint64_t generation = writer->stagedGeneration_;
-        const std::shared_ptr<const DocumentPieces> pieces = writer->staged_;
-        writer->emergency_ = true;
-        if (!pieces || writer->written_ >= generation) continue;
-        lock.unlock();
-        const Result result = writer->writeStaged(generation, pieces);
-        if (!result.bytes) {
-            writer->keepElsewhere(generation, pieces, true);
-            continue;
-        }
-        writer->writtenToFile(generation);
-        lock.lock();
-        writer->written_ = std::max(writer->written_, generation);
+void DocumentWriter::writeStagedNow() {
+    const std::lock_guard file(fileMutex_);
+    std::unique_lock lock(mutex_);
+    const std::uint64_t generation = stagedGeneration_;
+    const std::shared_ptr<const DocumentPieces> pieces = staged_;
+    emergency_ = true;
+    if (!pieces || written_ >= generation) return;
+    lock.unlock();
+    const Result result = writeStaged(generation, pieces);
+    if (!result.bytes) {
+        keepElsewhere(generation, pieces, true);
+        return;
     }
+    writtenToFile(generation);
+    lock.lock();
+    written_ = std::max(written_, generation);
 }
 
 } // namespace vell

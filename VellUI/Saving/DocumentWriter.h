@@ -7,7 +7,7 @@
 // back to an older document. When the file cannot take the newest document, it goes to the fallback, a
 // second place (RescueCopy) that holds one copy: while the writes keep failing, when the saver asks for it
 // with a write, and when the process ends; once the file holds as much, the copy goes. Made, used and
-// destroyed on one thread (the main one), except writeStagedEverywhere.
+// destroyed on one thread (the main one), except writeStagedNow.
 
 #include "Document/DocumentPieces.h"
 #include "Saving/DocumentFile.h"
@@ -73,10 +73,10 @@ public:
     // the file or the fallback holds it now.
     bool keepStagedElsewhere();
 
-    // For a process that must end at once, from any thread: in each live writer, the write that runs
+    // For a process that must end at once, from any thread while the writer lives: the write that runs
     // ends, and the newest staged document is written there and then unless it is written already; when
-    // the file does not take it, it goes to the fallback.
-    static void writeStagedEverywhere();
+    // the file does not take it, it goes to the fallback. No write is made after it.
+    void writeStagedNow();
 
 private:
     struct Result {
@@ -109,7 +109,7 @@ private:
     std::uint64_t served_ = 0;
     // A write asked for and not begun yet goes to the fallback too when it fails.
     bool keepOnFailure_ = false;
-    // The process ends: writeStagedEverywhere made the last write.
+    // The process ends: writeStagedNow made the last write.
     bool emergency_ = false;
     // The newest generation the file holds, and the one the fallback holds, 0 for none (under fileMutex_).
     std::uint64_t written_ = 0;

@@ -81,12 +81,12 @@ TEST_F(DocumentWriterTest, TheLastResortWritesWhatWasHandedOverLast) {
 
     // Typed, handed over, but no write asked for yet.
     writer.stage(2, piecesOf(documentWithText("typed last")));
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     EXPECT_EQ(fileContents(), documentWithText("typed last").encode());
 
     // Written already: not again.
     QFile::remove(path);
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -114,12 +114,12 @@ TEST_F(DocumentWriterTest, WhatTheFileCannotTakeGoesToTheFallbackOnce) {
 
     EXPECT_TRUE(writer.keepStagedElsewhere());
     EXPECT_TRUE(writer.keepStagedElsewhere());
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     EXPECT_EQ(kept, std::vector<std::string>{documentWithText("typed").encode()}) << "once";
 
     // Typed after that: the last resort keeps it; a fallback that cannot take it says so.
     writer.stage(2, piecesOf(documentWithText("typed last")));
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept.back(), documentWithText("typed last").encode());
     writer.stage(3, piecesOf(documentWithText("not kept")));
@@ -134,7 +134,7 @@ TEST_F(DocumentWriterTest, NothingGoesElsewhereWhenTheFileHoldsTheNewest) {
     writer.write();
     writer.finish();
     EXPECT_TRUE(writer.keepStagedElsewhere());
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     EXPECT_EQ(fallbacks, 0);
 }
 
@@ -172,7 +172,7 @@ TEST_F(DocumentWriterTest, WhileWritesFailTheFallbackHoldsTheNewestUntilTheFileD
                           {documentWithText("typed more").encode(), false}}));
 
     EXPECT_TRUE(writer.keepStagedElsewhere());
-    DocumentWriter::writeStagedEverywhere();
+    writer.writeStagedNow();
     EXPECT_EQ(kept.size(), 2u) << "the newest is kept already";
     EXPECT_EQ(keptAtEnd, 2);
     EXPECT_EQ(discarded, 0);

@@ -1,8 +1,10 @@
-// Two computers in one process: each with its own local folder, preferences and store, both pointed at
-// one sync folder, as the user's file-sync tool would keep it between them.
+// The saver's sync, as two computers in one process meet it: each with its own local folder, preferences,
+// store and saver, both pointed at one sync folder, as the user's file-sync tool would keep it between them.
 
 #include "Document/CopyFold.h"
-#include "DocumentStoreFixture.h"
+#include "Saving/CloudSync.h"
+#include "Saving/StorageNotices.h"
+#include "Stores/DocumentStoreFixture.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/Files.h"
 #include "Support/WarningLog.h"
@@ -108,9 +110,9 @@ struct Computer {
     OpenedDocument document;
 };
 
-class DocumentStoreSyncTest : public ::testing::Test {
+class DocumentSaverSyncTest : public ::testing::Test {
 protected:
-    DocumentStoreSyncTest()
+    DocumentSaverSyncTest()
         : cloudFolder(sync.filePath("Vell")), cloudPath(sync.filePath("Vell/document.json")),
           first(sync.path(), clock), second(sync.path(), clock) {
         scope.setLanguage(AppLanguage::english);
@@ -169,7 +171,7 @@ protected:
     Computer second;
 };
 
-TEST_F(DocumentStoreSyncTest, AnEditOnOneComputerReachesTheOther) {
+TEST_F(DocumentSaverSyncTest, AnEditOnOneComputerReachesTheOther) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -185,7 +187,7 @@ TEST_F(DocumentStoreSyncTest, AnEditOnOneComputerReachesTheOther) {
     EXPECT_TRUE(eventually([&] { return textOf(a, 1) == "1300"; }));
 }
 
-TEST_F(DocumentStoreSyncTest, EditsToDifferentSheetsOnBothComputersBothSurvive) {
+TEST_F(DocumentSaverSyncTest, EditsToDifferentSheetsOnBothComputersBothSurvive) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -213,7 +215,7 @@ TEST_F(DocumentStoreSyncTest, EditsToDifferentSheetsOnBothComputersBothSurvive) 
 // A computer types a line into a sheet while another computer's later edit of that sheet arrives: the
 // text being typed stays where the keys go, and the other edit becomes the conflicting copy, here and in
 // the shared copy. Before, the other edit took the place and the next keys were glued onto it.
-TEST_F(DocumentStoreSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedInPlace) {
+TEST_F(DocumentSaverSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedInPlace) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -240,7 +242,7 @@ TEST_F(DocumentStoreSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedI
 // Both computers typed into the sheet at once. The other one kept its text in place, and the version
 // made here as its conflicting copy; the keys here have paused since: the two settle on the other's text
 // with one copy, instead of each keeping its own and copying the other's back and forth.
-TEST_F(DocumentStoreSyncTest, AComputerWhoseKeysPausedTakesTheVersionThatHasSeenItsText) {
+TEST_F(DocumentSaverSyncTest, AComputerWhoseKeysPausedTakesTheVersionThatHasSeenItsText) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -264,7 +266,7 @@ TEST_F(DocumentStoreSyncTest, AComputerWhoseKeysPausedTakesTheVersionThatHasSeen
     EXPECT_EQ(a.sheets()[2].text, "300\n1000003");
 }
 
-TEST_F(DocumentStoreSyncTest, ADeletionTravels) {
+TEST_F(DocumentSaverSyncTest, ADeletionTravels) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -275,7 +277,7 @@ TEST_F(DocumentStoreSyncTest, ADeletionTravels) {
     EXPECT_TRUE(b.document().deletedSheets.contains(sheetId(2).uuidString()));
 }
 
-TEST_F(DocumentStoreSyncTest, ASecondComputersFirstStartReplacesItsStarterDocument) {
+TEST_F(DocumentSaverSyncTest, ASecondComputersFirstStartReplacesItsStarterDocument) {
     first.writeLocalDocument(threeSheets());
     DocumentStore& a = first.startAttached();
     first.saver().applicationDidBecomeActive();
@@ -297,7 +299,7 @@ TEST_F(DocumentStoreSyncTest, ASecondComputersFirstStartReplacesItsStarterDocume
     }));
 }
 
-TEST_F(DocumentStoreSyncTest, AConflictVersionIsMergedAndDeletedButOneThatDoesNotDecodeIsKept) {
+TEST_F(DocumentSaverSyncTest, AConflictVersionIsMergedAndDeletedButOneThatDoesNotDecodeIsKept) {
     first.writeLocalDocument(threeSheets());
     DocumentStore& a = first.startAttached();
     first.saver().applicationDidBecomeActive();
@@ -324,7 +326,7 @@ TEST_F(DocumentStoreSyncTest, AConflictVersionIsMergedAndDeletedButOneThatDoesNo
     EXPECT_TRUE(eventually([this] { return cloudDocument() && cloudDocument()->sheets.size() == 4; }));
 }
 
-TEST_F(DocumentStoreSyncTest, AConflictVersionStaysUntilTheMergedDocumentIsInTheLocalFile) {
+TEST_F(DocumentSaverSyncTest, AConflictVersionStaysUntilTheMergedDocumentIsInTheLocalFile) {
     first.writeLocalDocument(threeSheets());
     DocumentStore& a = first.startAttached();
     first.saver().applicationDidBecomeActive();
@@ -354,7 +356,7 @@ TEST_F(DocumentStoreSyncTest, AConflictVersionStaysUntilTheMergedDocumentIsInThe
 // Another computer's copy with many new sheets is read off the UI thread and lands into the document as
 // it stands; its result is written off the UI thread too. A key typed before it lands and one typed
 // while its write is under way are both in the local file and in the shared copy afterwards.
-TEST_F(DocumentStoreSyncTest, KeysTypedWhileManyNewSheetsArriveAreSavedAndPushedWithThem) {
+TEST_F(DocumentSaverSyncTest, KeysTypedWhileManyNewSheetsArriveAreSavedAndPushedWithThem) {
     first.writeLocalDocument(threeSheets());
     DocumentStore& a = first.startAttached();
     first.saver().applicationDidBecomeActive();
@@ -385,7 +387,7 @@ TEST_F(DocumentStoreSyncTest, KeysTypedWhileManyNewSheetsArriveAreSavedAndPushed
     EXPECT_TRUE(eventually([&] { return holdsAll(cloudDocument()); }));
 }
 
-TEST_F(DocumentStoreSyncTest, AnUndecodableSharedCopyIsLeftOutAndReplacedByTheNextPush) {
+TEST_F(DocumentSaverSyncTest, AnUndecodableSharedCopyIsLeftOutAndReplacedByTheNextPush) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     const VellDocument before = a.document();
@@ -400,7 +402,7 @@ TEST_F(DocumentStoreSyncTest, AnUndecodableSharedCopyIsLeftOutAndReplacedByTheNe
     EXPECT_TRUE(eventually([&] { return textOf(*second.document.store, 1) == "1210"; }));
 }
 
-TEST_F(DocumentStoreSyncTest, BecomingActiveMergesAtOnce) {
+TEST_F(DocumentSaverSyncTest, BecomingActiveMergesAtOnce) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -412,7 +414,7 @@ TEST_F(DocumentStoreSyncTest, BecomingActiveMergesAtOnce) {
     EXPECT_EQ(textOf(a, 2), "310");
 }
 
-TEST_F(DocumentStoreSyncTest, ComputersShowingDifferentSheetsDoNotPushToEachOtherEndlessly) {
+TEST_F(DocumentSaverSyncTest, ComputersShowingDifferentSheetsDoNotPushToEachOtherEndlessly) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -438,7 +440,7 @@ TEST_F(DocumentStoreSyncTest, ComputersShowingDifferentSheetsDoNotPushToEachOthe
 
 // An edit or a deletion on a computer whose clock runs an hour behind still wins over the version it
 // replaces, on both computers, and keeps its undo step.
-TEST_F(DocumentStoreSyncTest, AComputerWhoseClockIsBehindStillWins) {
+TEST_F(DocumentSaverSyncTest, AComputerWhoseClockIsBehindStillWins) {
     second.document.reset();
     first.document.reset();
     auto slow = computerOff(-3600);
@@ -467,7 +469,7 @@ TEST_F(DocumentStoreSyncTest, AComputerWhoseClockIsBehindStillWins) {
 }
 
 // A sheet dated in 2099 by a computer with a wrong clock does not revert every later edit.
-TEST_F(DocumentStoreSyncTest, ASheetDatedFarInTheFutureCanStillBeEdited) {
+TEST_F(DocumentSaverSyncTest, ASheetDatedFarInTheFutureCanStillBeEdited) {
     second.document.reset();
     first.document.reset();
     auto future = computerOff(0);
@@ -488,7 +490,7 @@ TEST_F(DocumentStoreSyncTest, ASheetDatedFarInTheFutureCanStillBeEdited) {
 
 // One sheet, and the order of the sheets, changed on both computers within the same second: both end
 // with the same document and stop writing to each other.
-TEST_F(DocumentStoreSyncTest, ChangesWithinTheSameSecondSettleTheSameWayOnBothComputers) {
+TEST_F(DocumentSaverSyncTest, ChangesWithinTheSameSecondSettleTheSameWayOnBothComputers) {
     startBothOnThreeSheets();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -514,7 +516,7 @@ TEST_F(DocumentStoreSyncTest, ChangesWithinTheSameSecondSettleTheSameWayOnBothCo
 
 // The sync folder was away (a drive not mounted) when an edit was pushed; when it is back, still without
 // the shared copy, becoming active pushes the edit.
-TEST_F(DocumentStoreSyncTest, AnEditMadeWhileTheSyncFolderWasAwayIsPushedWhenItReturns) {
+TEST_F(DocumentSaverSyncTest, AnEditMadeWhileTheSyncFolderWasAwayIsPushedWhenItReturns) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -534,7 +536,7 @@ TEST_F(DocumentStoreSyncTest, AnEditMadeWhileTheSyncFolderWasAwayIsPushedWhenItR
 
 // Another computer's copy arrived, and this computer saves before its merge ran: the copy is merged first,
 // not overwritten.
-TEST_F(DocumentStoreSyncTest, APushNeverOverwritesACopyNobodyHasRead) {
+TEST_F(DocumentSaverSyncTest, APushNeverOverwritesACopyNobodyHasRead) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -576,7 +578,7 @@ bool meanwhile(const std::function<bool()>& condition) {
 
 // Quitting right after an edit: the edit is in the shared copy, and the base kept for the next start is
 // that very copy, before quitting returns.
-TEST_F(DocumentStoreSyncTest, QuittingRightAfterAnEditLeavesTheSharedCopyAndItsBaseInStep) {
+TEST_F(DocumentSaverSyncTest, QuittingRightAfterAnEditLeavesTheSharedCopyAndItsBaseInStep) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -595,7 +597,7 @@ TEST_F(DocumentStoreSyncTest, QuittingRightAfterAnEditLeavesTheSharedCopyAndItsB
 // Another computer edits the same sheet again as soon as this computer's edit reached it; this computer
 // merges before its event loop ran again. Its own edit is already the base: the other's wins, without a
 // conflicting copy.
-TEST_F(DocumentStoreSyncTest, AMergeRightAfterAPushFoldsAgainstThatPush) {
+TEST_F(DocumentSaverSyncTest, AMergeRightAfterAPushFoldsAgainstThatPush) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -621,7 +623,7 @@ TEST_F(DocumentStoreSyncTest, AMergeRightAfterAPushFoldsAgainstThatPush) {
 
 // A merge is read and decoded away from the UI thread: the document changes only when the result lands,
 // and it lands in the document as it stands then, with what was typed meanwhile.
-TEST_F(DocumentStoreSyncTest, AMergeLandsInTheDocumentAsItStandsWhenItLands) {
+TEST_F(DocumentSaverSyncTest, AMergeLandsInTheDocumentAsItStandsWhenItLands) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -643,7 +645,7 @@ TEST_F(DocumentStoreSyncTest, AMergeLandsInTheDocumentAsItStandsWhenItLands) {
 // A file past the size of any document Vell makes, put into the sync folder by a peer: it is refused
 // from its size alone, away from the UI thread, logged and shown once, and not looked at again until it
 // changes. Typing is saved all along; the refused copy is not written over, since nobody here has read it.
-TEST_F(DocumentStoreSyncTest, AHugeSharedCopyIsRefusedShownAndNotTriedAgainUntilItChanges) {
+TEST_F(DocumentSaverSyncTest, AHugeSharedCopyIsRefusedShownAndNotTriedAgainUntilItChanges) {
     startBothOnThreeSheets();
     second.document.reset();
     DocumentStore& a = *first.document.store;
@@ -697,7 +699,7 @@ TEST_F(DocumentStoreSyncTest, AHugeSharedCopyIsRefusedShownAndNotTriedAgainUntil
 
 // A peer's link, pipe or folder named like a conflict copy arrives on every computer: that one entry is
 // left alone and logged, and syncing goes on.
-TEST_F(DocumentStoreSyncTest, ALinkPipeOrFolderNamedLikeAConflictCopyIsSkippedWhileSyncingGoesOn) {
+TEST_F(DocumentSaverSyncTest, ALinkPipeOrFolderNamedLikeAConflictCopyIsSkippedWhileSyncingGoesOn) {
     namespace fs = std::filesystem;
     const QString name = "document (conflict 9).json";
     const std::function<void(const QString&)> arrangements[] = {
@@ -741,7 +743,7 @@ TEST_F(DocumentStoreSyncTest, ALinkPipeOrFolderNamedLikeAConflictCopyIsSkippedWh
 
 // Where the sync folder, its Vell folder or the shared copy is not a real folder or regular file, syncing
 // stops, the window says so with the path, and becoming active tries again.
-TEST_F(DocumentStoreSyncTest, SomethingForeignWhereVellsFilesBelongIsShownAndTriedAgainAtActivation) {
+TEST_F(DocumentSaverSyncTest, SomethingForeignWhereVellsFilesBelongIsShownAndTriedAgainAtActivation) {
     namespace fs = std::filesystem;
     QTemporaryDir outside;
     const QString victim = QDir(outside.path()).filePath("victim.json");
@@ -809,7 +811,7 @@ TEST_F(DocumentStoreSyncTest, SomethingForeignWhereVellsFilesBelongIsShownAndTri
 }
 
 // A sync folder that is a file when Vell starts is shown too, and looked at again at each activation.
-TEST_F(DocumentStoreSyncTest, ASyncFolderThatIsAFileAtStartIsShownAndTriedAgainAtActivation) {
+TEST_F(DocumentSaverSyncTest, ASyncFolderThatIsAFileAtStartIsShownAndTriedAgainAtActivation) {
     first.document.reset();
     second.document.reset();
     const QString away = sync.path() + ".away";
@@ -831,7 +833,7 @@ TEST_F(DocumentStoreSyncTest, ASyncFolderThatIsAFileAtStartIsShownAndTriedAgainA
 // A sync-base.json that is not Vell's own (a pipe, a link, a file past twice the largest document) is no
 // base: it is neither waited on nor followed nor read whole, the merge keeps both versions of what
 // differs, and the base is then written in its place, never through a link.
-TEST_F(DocumentStoreSyncTest, AHostileSyncBaseIsNoBaseAndIsReplacedNotWrittenThrough) {
+TEST_F(DocumentSaverSyncTest, AHostileSyncBaseIsNoBaseAndIsReplacedNotWrittenThrough) {
     namespace fs = std::filesystem;
     QTemporaryDir outside;
     const QString victim = QDir(outside.path()).filePath("victim.json");
@@ -894,7 +896,7 @@ TEST_F(DocumentStoreSyncTest, AHostileSyncBaseIsNoBaseAndIsReplacedNotWrittenThr
     }
 }
 
-TEST_F(DocumentStoreSyncTest, ASyncFolderWhoseCopyWouldBeTheLocalFileSyncsNothing) {
+TEST_F(DocumentSaverSyncTest, ASyncFolderWhoseCopyWouldBeTheLocalFileSyncsNothing) {
     Computer alone(sync.path(), clock);
     alone.settings.setSyncFolder(alone.local.path());
     DocumentStore& store = alone.start();
@@ -907,7 +909,7 @@ TEST_F(DocumentStoreSyncTest, ASyncFolderWhoseCopyWouldBeTheLocalFileSyncsNothin
 
 // Links make two paths one file: a local file that is a link into the sync folder, a shared copy that
 // is a link to the local file (also before the local file exists), or a second name of the same file.
-TEST_F(DocumentStoreSyncTest, ASharedCopyThatIsTheLocalFileUnderAnotherNameSyncsNothing) {
+TEST_F(DocumentSaverSyncTest, ASharedCopyThatIsTheLocalFileUnderAnotherNameSyncsNothing) {
     namespace fs = std::filesystem;
     const std::function<void(const Computer&, const QString&)> arrangements[] = {
         [](const Computer& computer, const QString& shared) {
@@ -1026,9 +1028,9 @@ private:
 };
 
 // Two computers, each with its own sync folder, and the sync tool between them.
-class DocumentStoreApartTest : public ::testing::Test {
+class DocumentSaverApartTest : public ::testing::Test {
 protected:
-    DocumentStoreApartTest()
+    DocumentSaverApartTest()
         : first(syncOfFirst.path(), clock), second(syncOfSecond.path(), clock),
           tool(syncOfFirst.path(), syncOfSecond.path()) {
         scope.setLanguage(AppLanguage::english);
@@ -1097,7 +1099,7 @@ protected:
 // lines are kept on both computers, the later edit in place and the other as a conflicting copy right
 // after it. Also when the first computer was restarted in between, and when only one computer runs as the
 // sync resumes (it alone must keep both; the other takes the result when it starts again).
-TEST_F(DocumentStoreApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothTexts) {
+TEST_F(DocumentSaverApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothTexts) {
     enum class Case {
         bothRunning,
         firstRestarted,
@@ -1167,7 +1169,7 @@ TEST_F(DocumentStoreApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothT
 
 // Each computer adds a sheet while apart; neither has moved a sheet. Afterwards both hold one order and
 // stop writing.
-TEST_F(DocumentStoreApartTest, ASheetAddedOnEachComputerWhileApartEndsInOneOrder) {
+TEST_F(DocumentSaverApartTest, ASheetAddedOnEachComputerWhileApartEndsInOneOrder) {
     startBoth();
     DocumentStore& a = *first.document.store;
     DocumentStore& b = *second.document.store;
@@ -1190,7 +1192,7 @@ TEST_F(DocumentStoreApartTest, ASheetAddedOnEachComputerWhileApartEndsInOneOrder
 
 // The second computer was off while the first changed a line; started again, it takes the change as it
 // is: what it last exchanged survives the restart, so its own older text is not taken for an edit.
-TEST_F(DocumentStoreApartTest, AnEditMadeWhileTheOtherComputerWasOffArrivesWithoutACopy) {
+TEST_F(DocumentSaverApartTest, AnEditMadeWhileTheOtherComputerWasOffArrivesWithoutACopy) {
     startBoth();
     second.document.reset();
     first.document->setText(*first.document->currentSheetID(), "1250");

@@ -1,10 +1,11 @@
-// When the document store writes its file: a pause after typing, a bound while the typing goes on, and
-// again after a write that failed. The saves run on a timer whose time the test moves by hand.
+// When the saver writes the store's document to its file: a pause after typing, a bound while the typing
+// goes on, and again after a write that failed; and that the file holds the whole document after every
+// kind of change. The saves run on a timer whose time the test moves by hand.
 
-#include "DocumentStoreFixture.h"
-#include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
 #include "Saving/SaveTimer.h"
 #include "Saving/StorageNotices.h"
+#include "Stores/DocumentStoreFixture.h"
 #include "Support/ManualSaveTimer.h"
 #include "Support/WarningLog.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,9 +31,9 @@ using testsupport::DocumentStoreTest;
 using testsupport::ManualSaveTimer;
 using testsupport::WarningLog;
 
-class DocumentStoreSaveTest : public DocumentStoreTest {
+class DocumentSaverSaveTest : public DocumentStoreTest {
 protected:
-    ~DocumentStoreSaveTest() override {
+    ~DocumentSaverSaveTest() override {
         timer.afterDue = nullptr;
         saves.reset();
         store.reset();
@@ -40,6 +42,7 @@ protected:
     void openStore() {
         DocumentSaver::Services services = this->services();
         services.saveTimer = &timer;
+        services.lastResort = &lastResort;
         store = open(services);
         timer.afterDue = [this] { store.saver->finishWrites(); };
         saves = std::make_unique<QSignalSpy>(store.saver.get(), &DocumentSaver::saved);
@@ -61,11 +64,12 @@ protected:
     const QString blocker = folder.filePath("blocker");
 
     ManualSaveTimer timer;
+    LastResort lastResort;
     OpenedDocument store;
     std::unique_ptr<QSignalSpy> saves;
 };
 
-TEST_F(DocumentStoreSaveTest, AnEditIsWrittenAPauseAfterIt) {
+TEST_F(DocumentSaverSaveTest, AnEditIsWrittenAPauseAfterIt) {
     openOnAnEmptySheet();
     store->setText(*store->currentSheetID(), "1");
     timer.advance(399ms);
@@ -87,7 +91,7 @@ TEST_F(DocumentStoreSaveTest, AnEditIsWrittenAPauseAfterIt) {
 }
 
 // Steady typing never pauses long enough for the pause to end, yet no key waits more than 2 s for the disk.
-TEST_F(DocumentStoreSaveTest, SteadyTypingReachesTheDiskWithinTwoSeconds) {
+TEST_F(DocumentSaverSaveTest, SteadyTypingReachesTheDiskWithinTwoSeconds) {
     openOnAnEmptySheet();
     std::string text;
     std::vector<std::chrono::milliseconds> typedAt;
@@ -116,7 +120,7 @@ TEST_F(DocumentStoreSaveTest, SteadyTypingReachesTheDiskWithinTwoSeconds) {
 
 // A disk that was full, a folder that was missing: once the cause is gone, the document reaches the disk
 // without waiting for another key.
-TEST_F(DocumentStoreSaveTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
+TEST_F(DocumentSaverSaveTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
     WarningLog log;
     openBlocked();
     store->setText(*store->currentSheetID(), "1");
@@ -141,7 +145,7 @@ TEST_F(DocumentStoreSaveTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
     EXPECT_FALSE(timer.wait()) << "the retries end with the save";
 }
 
-TEST_F(DocumentStoreSaveTest, AnEditWhileASaveWaitsForItsRetryIsSavedAsUsual) {
+TEST_F(DocumentSaverSaveTest, AnEditWhileASaveWaitsForItsRetryIsSavedAsUsual) {
     openBlocked();
     store->setText(*store->currentSheetID(), "1");
     timer.advance(400ms);
@@ -156,7 +160,7 @@ TEST_F(DocumentStoreSaveTest, AnEditWhileASaveWaitsForItsRetryIsSavedAsUsual) {
 }
 
 // The log speaks the interface's language, with the system's words for a cause it has none of its own for.
-TEST_F(DocumentStoreSaveTest, TheFailureIsLoggedInTheInterfaceLanguage) {
+TEST_F(DocumentSaverSaveTest, TheFailureIsLoggedInTheInterfaceLanguage) {
     const struct {
         AppLanguage language;
         const char* line;
@@ -177,7 +181,7 @@ TEST_F(DocumentStoreSaveTest, TheFailureIsLoggedInTheInterfaceLanguage) {
 
 // What every window shows while the newest document is not on disk: the cause in the interface language,
 // gone after the next good write. A save that is merely pending is no problem.
-TEST_F(DocumentStoreSaveTest, WhileSavesFailTheNoticeNamesTheCauseUntilAWriteSucceeds) {
+TEST_F(DocumentSaverSaveTest, WhileSavesFailTheNoticeNamesTheCauseUntilAWriteSucceeds) {
     openBlocked();
     const auto notice = [&] { return store.saver->notices().message(StorageNotices::Topic::save); };
     EXPECT_TRUE(store.saver->isOnDisk());
@@ -208,7 +212,7 @@ TEST_F(DocumentStoreSaveTest, WhileSavesFailTheNoticeNamesTheCauseUntilAWriteSuc
 }
 
 // Activating a window tries again at once: the user may just have made room.
-TEST_F(DocumentStoreSaveTest, ARetryWaitingIsMadeAtOnceWhenAsked) {
+TEST_F(DocumentSaverSaveTest, ARetryWaitingIsMadeAtOnceWhenAsked) {
     openBlocked();
     store->setText(*store->currentSheetID(), "1");
     timer.advance(400ms);
@@ -221,20 +225,27 @@ TEST_F(DocumentStoreSaveTest, ARetryWaitingIsMadeAtOnceWhenAsked) {
     EXPECT_EQ(textOnDisk(), "1");
 }
 
-// A process that must end at once (its main thread too busy for a quit) still keeps the last key typed.
-TEST_F(DocumentStoreSaveTest, TheLastResortOfAnEndingProcessWritesTheLastEdit) {
+// A process that must end at once (its main thread too busy for a quit) still keeps the last key typed,
+// from another thread; once the saver is gone, the last resort has nothing left to write through.
+TEST_F(DocumentSaverSaveTest, TheLastResortOfAnEndingProcessWritesTheLastEdit) {
     openOnAnEmptySheet();
     store->setText(*store->currentSheetID(), "1");
     timer.advance(400ms);
     ASSERT_EQ(textOnDisk(), "1");
     store->setText(*store->currentSheetID(), "12");
-    DocumentWriter::writeStagedEverywhere();
+    std::thread([this] { lastResort.write(); }).join();
     EXPECT_EQ(textOnDisk(), "12") << "written before any save was due";
+
+    timer.afterDue = nullptr;
+    store.reset();
+    QFile::remove(storagePath);
+    lastResort.write();
+    EXPECT_FALSE(fileExists());
 }
 
 // Only the sheets that changed are encoded again for a save: after every kind of change the file holds
 // the very bytes of the whole document encoded at once.
-TEST_F(DocumentStoreSaveTest, TheFileHoldsTheWholeEncodingAfterEveryKindOfChange) {
+TEST_F(DocumentSaverSaveTest, TheFileHoldsTheWholeEncodingAfterEveryKindOfChange) {
     writeDocument(sheetsWithTexts({"1", "2", "3"}));
     openStore();
     const auto check = [&](const char* what) {
@@ -283,7 +294,7 @@ TEST_F(DocumentStoreSaveTest, TheFileHoldsTheWholeEncodingAfterEveryKindOfChange
 
 // Every sheet is encoded for the first save a slice at a time while the program is idle; a change in the
 // middle has the rest encoded at once, and the file holds the document as it stands either way.
-TEST_F(DocumentStoreSaveTest, TheFirstEncodingInSlicesLosesNoChangeMadeMeanwhile) {
+TEST_F(DocumentSaverSaveTest, TheFirstEncodingInSlicesLosesNoChangeMadeMeanwhile) {
     std::vector<std::string> texts(9000);
     for (std::size_t i = 0; i < texts.size(); ++i)
         texts[i] = "rent = " + std::to_string(i) + "\nrent × 2";

@@ -2,10 +2,10 @@
 // that copy in as the sync takes in a conflict version, says so, and removes it once the document that
 // holds it is safe on disk.
 
-#include "DocumentStoreFixture.h"
-#include "Saving/DocumentWriter.h"
+#include "Saving/LastResort.h"
 #include "Saving/RescueCopy.h"
 #include "Saving/StorageNotices.h"
+#include "Stores/DocumentStoreFixture.h"
 #include "Support/Files.h"
 #include "Support/ManualSaveTimer.h"
 #include "Support/WarningLog.h"
@@ -25,9 +25,10 @@ using namespace std::chrono_literals;
 using testsupport::DocumentStoreTest;
 using testsupport::makeSheet;
 using testsupport::ManualSaveTimer;
+using testsupport::sheetId;
 using testsupport::WarningLog;
 
-class DocumentStoreRescueTest : public DocumentStoreTest {
+class DocumentSaverRescueTest : public DocumentStoreTest {
 protected:
     DocumentSaver::Services rescuing() {
         DocumentSaver::Services services = this->services();
@@ -64,9 +65,12 @@ protected:
     QTemporaryDir rescueRoot;
 };
 
-TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescuePlaceOnce) {
+TEST_F(DocumentSaverRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescuePlaceOnce) {
     writeDocument(sheetsWithTexts({"saved"}));
-    auto store = openRescuing();
+    LastResort lastResort;
+    DocumentSaver::Services services = rescuing();
+    services.lastResort = &lastResort;
+    auto store = open(services);
     blockTheFolder();
     store->setText(*store->currentSheetID(), "typed");
     EXPECT_FALSE(store.saver->saveAndWait());
@@ -88,7 +92,7 @@ TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescue
     // Typed since, and the process must end at once: the last resort brings the copy up to date, in the
     // same folder.
     store->setText(*store->currentSheetID(), "typed more");
-    DocumentWriter::writeStagedEverywhere();
+    lastResort.write();
     ASSERT_EQ(rescued().size(), 1u);
     EXPECT_EQ(rescued().back().sheets.front().text, "typed more");
     EXPECT_EQ(rescue().find().front().folder(), folder);
@@ -98,7 +102,7 @@ TEST_F(DocumentStoreRescueTest, WhatCannotBeSavedWhenTheRunEndsIsKeptInTheRescue
 // place holds the document as it stands, brought up to date at the pace of the saves, without any quit.
 // A kill then loses nothing: the copy on disk holds the newest text, and the next start takes it in. A
 // save that succeeds again removes it.
-TEST_F(DocumentStoreRescueTest, WhileSavesFailTheRescueCopyIsKeptUpToDate) {
+TEST_F(DocumentSaverRescueTest, WhileSavesFailTheRescueCopyIsKeptUpToDate) {
     writeDocument(sheetsWithTexts({"saved"}));
     ManualSaveTimer timer;
     DocumentSaver::Services services = rescuing();
@@ -168,7 +172,7 @@ TEST_F(DocumentStoreRescueTest, WhileSavesFailTheRescueCopyIsKeptUpToDate) {
 
 // A copy left by a run that was killed between a good save and the copy's removal holds what the file
 // holds: the next start folds it to nothing, without a conflicting sheet.
-TEST_F(DocumentStoreRescueTest, ACopyThatTheFileHoldsAlreadyFoldsToNothing) {
+TEST_F(DocumentSaverRescueTest, ACopyThatTheFileHoldsAlreadyFoldsToNothing) {
     const VellDocument saved = sheetsWithTexts({"line 1\nline 2", "other"});
     writeDocument(saved);
     ASSERT_TRUE(rescue().keep(saved.encode()));
@@ -179,7 +183,7 @@ TEST_F(DocumentStoreRescueTest, ACopyThatTheFileHoldsAlreadyFoldsToNothing) {
     EXPECT_TRUE(rescue().find().empty());
 }
 
-TEST_F(DocumentStoreRescueTest, WithoutAPlaceThatTakesItTheLossIsLoggedAndReported) {
+TEST_F(DocumentSaverRescueTest, WithoutAPlaceThatTakesItTheLossIsLoggedAndReported) {
     rescueRoot.remove();
     writeDocument(sheetsWithTexts({"saved"}));
     auto store = openRescuing();
@@ -195,7 +199,7 @@ TEST_F(DocumentStoreRescueTest, WithoutAPlaceThatTakesItTheLossIsLoggedAndReport
 
 // The copy is newer than the file: what was typed before the end comes back, and a sheet that differs on
 // both sides keeps both versions, as a sync conflict does. The copy goes once the file holds the result.
-TEST_F(DocumentStoreRescueTest, TheNextStartTakesTheCopyInSaysSoAndRemovesItOnceSaved) {
+TEST_F(DocumentSaverRescueTest, TheNextStartTakesTheCopyInSaysSoAndRemovesItOnceSaved) {
     const Date earlier = clock();
     writeDocument(documentOf({makeSheet(1, "A", "1", earlier), makeSheet(2, "B", "local edit", earlier)}));
     VellDocument kept = documentOf({makeSheet(1, "A", "1\n2 typed", earlier.addingSeconds(60)),
@@ -246,7 +250,7 @@ TEST_F(DocumentStoreRescueTest, TheNextStartTakesTheCopyInSaysSoAndRemovesItOnce
 // The copy is read and folded in away from the UI thread, into the document as it stood when the copy
 // was found; what is typed meanwhile lands with it. A sheet typed into keeps the keys, and the copy's
 // version of it becomes a conflicting copy; the copy's many new sheets come too, and all of it is saved.
-TEST_F(DocumentStoreRescueTest, WhatIsTypedWhileTheCopyIsFoldedInLandsWithItAndIsSaved) {
+TEST_F(DocumentSaverRescueTest, WhatIsTypedWhileTheCopyIsFoldedInLandsWithItAndIsSaved) {
     const Date earlier = clock();
     writeDocument(documentOf({makeSheet(1, "A", "1", earlier), makeSheet(2, "B", "2", earlier)}));
     VellDocument kept = documentOf(
@@ -284,7 +288,7 @@ TEST_F(DocumentStoreRescueTest, WhatIsTypedWhileTheCopyIsFoldedInLandsWithItAndI
     EXPECT_TRUE(rescue().find().empty());
 }
 
-TEST_F(DocumentStoreRescueTest, TheCopyStaysUntilTheDocumentThatHoldsItIsOnDisk) {
+TEST_F(DocumentSaverRescueTest, TheCopyStaysUntilTheDocumentThatHoldsItIsOnDisk) {
     ASSERT_TRUE(rescue().keep(sheetsWithTexts({"kept at the end"}).encode()));
     blockTheFolder();
     auto store = openRescuing();
@@ -303,7 +307,7 @@ TEST_F(DocumentStoreRescueTest, TheCopyStaysUntilTheDocumentThatHoldsItIsOnDisk)
 }
 
 // A copy that does not read as a document is no one's work the start could restore: it stays where it is.
-TEST_F(DocumentStoreRescueTest, ACopyThatCannotBeReadIsLeftWhereItIs) {
+TEST_F(DocumentSaverRescueTest, ACopyThatCannotBeReadIsLeftWhereItIs) {
     writeDocument(sheetsWithTexts({"saved"}));
     ASSERT_TRUE(rescue().keep("not a document"));
     const QString path = rescue().find().front().folder() + "/document.json";
@@ -318,7 +322,7 @@ TEST_F(DocumentStoreRescueTest, ACopyThatCannotBeReadIsLeftWhereItIs) {
                                                        " could not be read and is left where it is: "));
 }
 
-TEST_F(DocumentStoreRescueTest, TheNoticeSpeaksTheInterfaceLanguage) {
+TEST_F(DocumentSaverRescueTest, TheNoticeSpeaksTheInterfaceLanguage) {
     writeDocument(sheetsWithTexts({"1"}));
     ASSERT_TRUE(rescue().keep(sheetsWithTexts({"1\n2"}).encode()));
     const QString folder = rescue().find().front().folder();
