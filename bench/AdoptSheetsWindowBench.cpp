@@ -45,26 +45,9 @@ const std::string& encodedWithNewSheets(std::uint32_t count) {
     return found->second;
 }
 
-// A small sheet beside one of 50 MB, and the same with a line added to the end of the large one a
-// minute later, each encoded once.
-VellDocument hugeSheetBeside(bool edited) {
-    VellDocument document;
-    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
-    document.sheets.push_back(Sheet{bench::numberedSheetID(1), "Small", "1 + 1", date, {}});
-    std::string huge;
-    huge.reserve(50'000'100);
-    while (huge.size() < 50'000'000)
-        huge += "price = 1200 * 3 // a line of a large sheet\n";
-    if (edited) huge += "price * 2\n";
-    document.sheets.push_back(Sheet{
-        bench::numberedSheetID(2), "Huge", std::move(huge), edited ? date.addingSeconds(60) : date, {}});
-    document.selectedSheetID = document.sheets.front().id;
-    return document;
-}
-
 const std::string& encodedHugeSheetBeside(bool edited) {
-    static const std::string local = hugeSheetBeside(false).encode();
-    static const std::string changed = hugeSheetBeside(true).encode();
+    static const std::string local = bench::hugeSheetBeside(false).encode();
+    static const std::string changed = bench::hugeSheetBeside(true).encode();
     return edited ? changed : local;
 }
 

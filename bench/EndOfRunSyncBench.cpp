@@ -28,19 +28,6 @@ namespace {
 
 using namespace vell;
 
-VellDocument hugeSheetBeside() {
-    VellDocument document;
-    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
-    document.sheets.push_back(Sheet{bench::numberedSheetID(1), "Small", "1 + 1", date, {}});
-    std::string huge;
-    huge.reserve(50'000'100);
-    while (huge.size() < 50'000'000)
-        huge += "price = 1200 * 3 // a line of a large sheet\n";
-    document.sheets.push_back(Sheet{bench::numberedSheetID(2), "Huge", std::move(huge), date, {}});
-    document.selectedSheetID = document.sheets.front().id;
-    return document;
-}
-
 void endAfterKey(benchmark::State& state, const std::string& encoded) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,7 +65,7 @@ void endAfterKey(benchmark::State& state, const std::string& encoded) {
 }
 
 void BM_EndAfterKeyBesideHugeSheet(benchmark::State& state) {
-    static const std::string encoded = hugeSheetBeside().encode();
+    static const std::string encoded = bench::hugeSheetBeside().encode();
     endAfterKey(state, encoded);
 }
 BENCHMARK(BM_EndAfterKeyBesideHugeSheet)->Unit(benchmark::kMillisecond)->Iterations(5);

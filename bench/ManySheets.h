@@ -1,8 +1,8 @@
 #pragma once
 
-// A document of many small sheets, as the benchmarks of large documents open and type into: 100,000
-// sheets of three short lines each, named "Sheet 1" onwards, with numbered ids so every run makes the
-// same file. Header-only, like SheetGenerator.h.
+// The documents the benchmarks of large documents open and type into: many small sheets (100,000 of
+// three short lines each, named "Sheet 1" onwards), or a small sheet beside one of 50 MB; numbered ids,
+// so every run makes the same file. Header-only, like SheetGenerator.h.
 
 #include "Document/VellDocument.h"
 
@@ -30,6 +30,23 @@ inline VellDocument manySheets(std::uint32_t count = 100'000) {
                                         "rent = 1200\nfood = 300\nrent + food",
                                         date,
                                         {}});
+    document.selectedSheetID = document.sheets.front().id;
+    return document;
+}
+
+// A small sheet, selected, beside one of 50 MB; `edited`: with a line added to the end of the large one
+// a minute later.
+inline VellDocument hugeSheetBeside(bool edited = false) {
+    VellDocument document;
+    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
+    document.sheets.push_back(Sheet{numberedSheetID(1), "Small", "1 + 1", date, {}});
+    std::string huge;
+    huge.reserve(50'000'100);
+    while (huge.size() < 50'000'000)
+        huge += "price = 1200 * 3 // a line of a large sheet\n";
+    if (edited) huge += "price * 2\n";
+    document.sheets.push_back(
+        Sheet{numberedSheetID(2), "Huge", std::move(huge), edited ? date.addingSeconds(60) : date, {}});
     document.selectedSheetID = document.sheets.front().id;
     return document;
 }

@@ -32,19 +32,6 @@ namespace {
 
 using namespace vell;
 
-VellDocument hugeSheetBeside() {
-    VellDocument document;
-    const Date date = Date::fromCivil(2025, 3, 1, 9, 30, 0);
-    document.sheets.push_back(Sheet{bench::numberedSheetID(1), "Small", "1 + 1", date, {}});
-    std::string huge;
-    huge.reserve(50'000'000);
-    while (huge.size() < 50'000'000)
-        huge += "price = 1200 * 3 // a line of a large sheet\n";
-    document.sheets.push_back(Sheet{bench::numberedSheetID(2), "Huge", std::move(huge), date, {}});
-    document.selectedSheetID = document.sheets.front().id;
-    return document;
-}
-
 void typeKeys(benchmark::State& state, const VellDocument& document, bool synced = false) {
     QTemporaryDir folder;
     const QString path = folder.filePath("Vell/document.json");
@@ -106,12 +93,12 @@ void BM_KeyAmongManySheetsSynced(benchmark::State& state) {
 BENCHMARK(BM_KeyAmongManySheetsSynced)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 void BM_KeyBesideHugeSheet(benchmark::State& state) {
-    typeKeys(state, hugeSheetBeside());
+    typeKeys(state, bench::hugeSheetBeside());
 }
 BENCHMARK(BM_KeyBesideHugeSheet)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_KeyBesideHugeSheetSynced(benchmark::State& state) {
-    typeKeys(state, hugeSheetBeside(), true);
+    typeKeys(state, bench::hugeSheetBeside(), true);
 }
 BENCHMARK(BM_KeyBesideHugeSheetSynced)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
