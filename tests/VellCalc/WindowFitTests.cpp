@@ -15,6 +15,7 @@
 #include "WindowPlaces.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 #include <string>
@@ -23,6 +24,7 @@
 namespace vell {
 namespace {
 
+using testsupport::activate;
 using testsupport::editorOf;
 using testsupport::settle;
 using testsupport::VellAppTest;
