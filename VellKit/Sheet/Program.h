@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vell {
 
@@ -22,6 +23,35 @@ struct Program {
     // a line that starts a top-level node stands at `from` (or `from` is 0) and at `to` (or `to` is the
     // end).
     static ProgramNodes parse(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+    // The top-level nodes of lines [from, to) one at a time, as parse() makes them, for running them as
+    // they are read.
+    class Reader {
+    public:
+        // A line that stands alone at the left edge, as most do: a blank line, a note or a plain line,
+        // told without a node. Any other node comes as itself.
+        struct Item {
+            ProgramNode::Case kind = ProgramNode::Case::blank;
+            std::size_t index = 0;
+            std::string_view source;           // of a line: the text
+            const ProgramNode* node = nullptr; // of any other kind
+        };
+
+        Reader(std::span<const std::string_view> lines, std::size_t from, std::size_t to);
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        // The next item into `item`; false past the last line. A node of one line lasts until the next
+        // call; a block (if, for, while, def) lasts as long as the reader, and so do the nodes of its
+        // body.
+        bool next(Item& item);
+
+    private:
+        std::span<const std::string_view> lines_;
+        std::size_t end_;
+        std::size_t position_;
+        std::optional<ProgramNode> node_;
+        std::vector<ProgramNode> kept_;
+    };
+
     // Whether the line starts a top-level node whatever the lines around it: it is written at the left
     // edge, is neither blank nor a note, and does not continue an if with elif or else. The nodes
     // before it are made of the lines before it alone.

@@ -138,21 +138,22 @@ std::vector<LineResult> ProgramRunner::run() {
         results_.assign(resumeFrom_->results.begin(), resumeFrom_->results.end());
         visited_.setFirst(resumeFrom_->reached);
     }
-    // Both parts stay for the whole evaluation: bodies are known by their nodes.
-    ProgramNodes above;
-    ProgramNodes nodes;
+    // Both parts are read as they run, and their blocks stay for the whole evaluation: bodies are
+    // known by their nodes.
+    std::optional<Program::Reader> above;
+    std::optional<Program::Reader> below;
     try {
         bool ended = false;
         if (takeAt_ > from && takeAt_ < lines_.size()) {
-            above = Program::parse(lines_, from, takeAt_);
+            above.emplace(lines_, from, takeAt_);
             // A break or continue outside every loop ends the evaluation without a mark.
-            ended = execute(above, true).has_value();
+            ended = executeTopLevel(*above).has_value();
             if (!ended) takePoint(takeAt_);
             from = takeAt_;
         }
         if (!ended) {
-            nodes = Program::parse(lines_, from, lines_.size());
-            execute(nodes, true);
+            below.emplace(lines_, from, lines_.size());
+            executeTopLevel(*below);
         }
     } catch (const CalcError& error) {
         failUnvisitedLines(error.message());
@@ -407,57 +408,86 @@ void ProgramRunner::failUnvisitedLines(const std::string& message) {
 }
 
 std::optional<ProgramFlow> ProgramRunner::execute(const ProgramNodes& nodes, bool topLevel) {
-    for (const ProgramNode& node : nodes) {
+    for (const ProgramNode& node : nodes)
+        if (auto flow = executeNode(node, topLevel)) return flow;
+    return std::nullopt;
+}
+
+std::optional<ProgramFlow> ProgramRunner::executeTopLevel(Program::Reader& reader) {
+    Program::Reader::Item item;
+    while (reader.next(item)) {
+        if (item.node) {
+            if (auto flow = executeNode(*item.node, true)) return flow;
+            continue;
+        }
         context_.budget.step();
-        switch (node.kind()) {
-        case ProgramNode::Case::line: {
-            const auto& line = *node.as<ProgramNode::Line>();
-            if (topLevel) {
-                runLine(line.index, line.source, topLevel);
-            } else {
-                // Body lines run many times: their reading is kept.
-                context_.sumFailure = SumFailure::none;
-                runRead(line.index, line.source, readCached(line), topLevel);
-            }
-            break;
-        }
-        case ProgramNode::Case::blank: {
-            if (topLevel) context_.block.clear();
-            setResult(node.as<ProgramNode::Blank>()->index, {});
-            break;
-        }
-        case ProgramNode::Case::comment:
-            setResult(node.as<ProgramNode::Comment>()->index, {LineOutcome::comment(), std::nullopt});
-            break;
-        case ProgramNode::Case::invalid: {
-            const auto& invalid = *node.as<ProgramNode::Invalid>();
-            setResult(invalid.index, failure(invalid.message));
-            break;
-        }
-        case ProgramNode::Case::ifChain:
-            if (auto flow = runIfChain(node.as<ProgramNode::IfChain>()->branches, topLevel)) return flow;
-            break;
-        case ProgramNode::Case::forLoop:
-            if (auto flow = runFor(*node.as<ProgramNode::ForLoop>())) return flow;
-            break;
-        case ProgramNode::Case::whileLoop:
-            if (auto flow = runWhile(*node.as<ProgramNode::WhileLoop>())) return flow;
-            break;
-        case ProgramNode::Case::define:
-            define(*node.as<ProgramNode::Define>());
-            break;
-        case ProgramNode::Case::ret:
-            if (auto flow = runReturn(*node.as<ProgramNode::Ret>())) return flow;
-            break;
-        case ProgramNode::Case::breakLoop:
-            setResult(node.as<ProgramNode::BreakLoop>()->index, {});
-            return ProgramFlow::breakLoop();
-        case ProgramNode::Case::continueLoop:
-            setResult(node.as<ProgramNode::ContinueLoop>()->index, {});
-            return ProgramFlow::continueLoop();
-        }
+        if (item.kind == ProgramNode::Case::line)
+            runLine(item.index, item.source, true);
+        else if (item.kind == ProgramNode::Case::blank)
+            runBlank(item.index, true);
+        else
+            runComment(item.index);
     }
     return std::nullopt;
+}
+
+std::optional<ProgramFlow> ProgramRunner::executeNode(const ProgramNode& node, bool topLevel) {
+    context_.budget.step();
+    switch (node.kind()) {
+    case ProgramNode::Case::line: {
+        const auto& line = *node.as<ProgramNode::Line>();
+        if (topLevel) {
+            runLine(line.index, line.source, topLevel);
+        } else {
+            // Body lines run many times: their reading is kept.
+            context_.sumFailure = SumFailure::none;
+            runRead(line.index, line.source, readCached(line), topLevel);
+        }
+        break;
+    }
+    case ProgramNode::Case::blank:
+        runBlank(node.as<ProgramNode::Blank>()->index, topLevel);
+        break;
+    case ProgramNode::Case::comment:
+        runComment(node.as<ProgramNode::Comment>()->index);
+        break;
+    case ProgramNode::Case::invalid: {
+        const auto& invalid = *node.as<ProgramNode::Invalid>();
+        setResult(invalid.index, failure(invalid.message));
+        break;
+    }
+    case ProgramNode::Case::ifChain:
+        if (auto flow = runIfChain(node.as<ProgramNode::IfChain>()->branches, topLevel)) return flow;
+        break;
+    case ProgramNode::Case::forLoop:
+        if (auto flow = runFor(*node.as<ProgramNode::ForLoop>())) return flow;
+        break;
+    case ProgramNode::Case::whileLoop:
+        if (auto flow = runWhile(*node.as<ProgramNode::WhileLoop>())) return flow;
+        break;
+    case ProgramNode::Case::define:
+        define(*node.as<ProgramNode::Define>());
+        break;
+    case ProgramNode::Case::ret:
+        if (auto flow = runReturn(*node.as<ProgramNode::Ret>())) return flow;
+        break;
+    case ProgramNode::Case::breakLoop:
+        setResult(node.as<ProgramNode::BreakLoop>()->index, {});
+        return ProgramFlow::breakLoop();
+    case ProgramNode::Case::continueLoop:
+        setResult(node.as<ProgramNode::ContinueLoop>()->index, {});
+        return ProgramFlow::continueLoop();
+    }
+    return std::nullopt;
+}
+
+void ProgramRunner::runBlank(std::size_t index, bool topLevel) {
+    if (topLevel) context_.block.clear();
+    setResult(index, {});
+}
+
+void ProgramRunner::runComment(std::size_t index) {
+    setResult(index, {LineOutcome::comment(), std::nullopt});
 }
 
 Value ProgramRunner::evaluate(const Expr& expression) {

@@ -9,6 +9,7 @@
 #include "Sheet/LineContext.h"
 #include "Sheet/LineResult.h"
 #include "Sheet/NameMap.h"
+#include "Sheet/Program.h"
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/ProgramFlow.h"
 #include "Sheet/ProgramNode.h"
@@ -100,6 +101,11 @@ private:
     // Runs the nodes; a return, break or continue that ends them early comes back as the flow.
     // Throws CalcError.
     std::optional<ProgramFlow> execute(const ProgramNodes& nodes, bool topLevel);
+    // The same for the top-level nodes of the reader, each run as it is read.
+    std::optional<ProgramFlow> executeTopLevel(Program::Reader& reader);
+    std::optional<ProgramFlow> executeNode(const ProgramNode& node, bool topLevel);
+    void runBlank(std::size_t index, bool topLevel);
+    void runComment(std::size_t index);
 
     // This sheet's function of that name (NFC), or another sheet's; null when there is none.
     const ProgramFunction* findFunction(std::string_view name);
