@@ -50,20 +50,20 @@ public:
     std::optional<Value> lookupName(std::string_view name) override {
         LineContext::NameKey key = LineContext::nameKey(name);
         SumFailure sumFailure = SumFailure::none;
-        std::optional<Value> value = lookup(*base_, key, sumFailure);
+        const Value* found = find(*base_, key, sumFailure);
+        std::optional<Value> value = found ? std::optional<Value>(*found) : std::nullopt;
         auto& names = inputs.names;
         if (std::none_of(names.begin(), names.end(),
                          [&](const auto& entry) { return entry.key.name == key.name; }))
             names.push_back({std::move(key), value, sumFailure});
         return value;
     }
-    // The name's value, and what a running sum it found could not add up (which the line's failure
-    // message tells).
-    static std::optional<Value> lookup(LineContext& context, const LineContext::NameKey& key,
-                                       SumFailure& sumFailure) {
+    // The name's value in place (see LineContext::find), and what a running sum it found could not
+    // add up (which the line's failure message tells).
+    static const Value* find(LineContext& context, const LineContext::NameKey& key, SumFailure& sumFailure) {
         const SumFailure before = context.sumFailure;
         context.sumFailure = SumFailure::none;
-        std::optional<Value> value = context.lookup(key);
+        const Value* value = context.find(key);
         sumFailure = context.sumFailure;
         if (before != SumFailure::none) context.sumFailure = before;
         return value;
@@ -110,8 +110,8 @@ private:
 
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
                              ProgramBudget::ClockSource clock, SheetEvaluationCache* cache)
-    : lines_(std::move(lines)), context_(std::move(clock)), cache_(cache), lineContext_(&context_),
-      visited_(lines_.size()), others_(others) {
+    : lines_(std::move(lines)), context_(std::move(clock), cache ? &cache->room() : nullptr), cache_(cache),
+      lineContext_(&context_), visited_(lines_.size()), others_(others) {
     // The results are made as the lines get them, each once, in the room made here.
     results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
@@ -200,7 +200,7 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
     const bool afterAnswer = context_.previous.has_value();
     const auto holds = [this](const LineInputs& inputs) { return inputsHold(inputs); };
     if (auto remembered = cache_->recall(index, text, afterAnswer, holds)) {
-        replay(index, remembered->result);
+        replay(index, *remembered);
         cache_->remember(index, std::move(remembered));
         return;
     }
@@ -214,39 +214,48 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
     runRead(index, text, *reading, true);
     lineContext_ = &context_;
     if (recorder.unsure || lineUnsure_ || !visited_[index]) return;
-    cache_->remember(index,
-                     std::make_shared<const RememberedLine>(RememberedLine{
-                         std::string(text), afterAnswer, results_[index], std::move(recorder.inputs)}));
+    const LineResult& result = results_[index];
+    std::optional<LineContext::NameKey> name;
+    if (result.name && result.outcome.as<Value>()) name = LineContext::nameKey(*result.name);
+    cache_->remember(
+        index, std::make_shared<const RememberedLine>(RememberedLine{
+                   std::string(text), afterAnswer, result, std::move(recorder.inputs), std::move(name)}));
 }
 
 bool ProgramRunner::inputsHold(const LineInputs& inputs) {
+    // The answers are compared where they stand, without copies.
+    const auto same = [](const Value* now, const std::optional<Value>& then) {
+        return now ? then && SheetEvaluationCache::identical(*now, *then) : !then;
+    };
     for (const auto& [key, value, sumFailure] : inputs.names) {
         SumFailure nowFailing = SumFailure::none;
-        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowFailing), value) ||
-            nowFailing != sumFailure)
-            return false;
+        if (!same(Recorder::find(context_, key, nowFailing), value) || nowFailing != sumFailure) return false;
     }
     for (const auto& [line, value] : inputs.lines)
-        if (!SheetEvaluationCache::identical(context_.lineValue(line), value)) return false;
+        if (!same(context_.findLine(line), value)) return false;
     for (const std::string& name : inputs.absentFunctions) {
         if (unicode::isAscii(name) ? findFunction(name) : findFunction(unicode::nfc(name))) return false;
     }
     return true;
 }
 
-void ProgramRunner::replay(std::size_t index, const LineResult& result) {
+void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
     // As runStatement does after evaluating a line to a value.
-    if (const Value* value = result.outcome.as<Value>()) {
-        context_.previous = *value;
-        context_.recordLine(static_cast<std::int64_t>(index) + 1, *value);
-        if (value->isNumber()) {
-            context_.block.append(*value);
-            context_.all.append(*value);
-        }
-        if (result.name) context_.assign(*result.name, *value);
-    }
+    setResult(index, line.result);
     context_.sumFailure = SumFailure::none;
-    setResult(index, result);
+    if (const Value* value = keptValue(index)) {
+        context_.previous = *value;
+        context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *value);
+        if (value->isNumber()) {
+            context_.block.appendInPlace(*value);
+            context_.all.appendInPlace(*value);
+        }
+        if (line.name) context_.assign(*line.name, *value);
+    }
+}
+
+const Value* ProgramRunner::keptValue(std::size_t index) const {
+    return index < results_.size() && visited_[index] ? results_[index].outcome.as<Value>() : nullptr;
 }
 
 LineReading ProgramRunner::read(std::string_view prepared) {
@@ -339,14 +348,22 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
         setResult(index, {LineOutcome::value(std::move(value)), statement.name});
         return;
     }
-    context_.previous = value;
-    if (homeStack_.empty()) context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
-    if (topLevel && value.isNumber()) {
-        context_.block.append(value);
-        context_.all.append(value);
+    if (topLevel) {
+        // A top-level line runs once: its result stays, and its value is referred to where it is.
+        setResult(index, {LineOutcome::value(value), statement.name});
+        if (const Value* kept = homeStack_.empty() ? keptValue(index) : nullptr) {
+            context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *kept);
+            if (kept->isNumber()) {
+                context_.block.appendInPlace(*kept);
+                context_.all.appendInPlace(*kept);
+            }
+        }
+    } else if (homeStack_.empty()) {
+        context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
     }
     if (statement.name) context_.assign(*statement.name, value);
-    setResult(index, {LineOutcome::value(std::move(value)), statement.name});
+    if (!topLevel) setResult(index, {LineOutcome::value(value), statement.name});
+    context_.previous = std::move(value);
 }
 
 void ProgramRunner::failLine(std::size_t index, std::string_view text, const std::string& message) {
@@ -383,6 +400,11 @@ bool ProgramRunner::resultGoesTo(std::size_t index) {
 
 void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
     if (!resultGoesTo(index)) return;
+    // Most lines get their result in line order.
+    if (index == results_.size()) {
+        results_.push_back(result);
+        return;
+    }
     if (index < results_.size()) {
         results_[index] = result;
         return;
@@ -393,6 +415,10 @@ void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
 
 void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
     if (!resultGoesTo(index)) return;
+    if (index == results_.size()) {
+        results_.push_back(std::move(result));
+        return;
+    }
     if (index < results_.size()) {
         results_[index] = std::move(result);
         return;

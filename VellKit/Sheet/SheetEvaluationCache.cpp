@@ -201,7 +201,7 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
         text_.resize(text.size());
         std::memcpy(text_.data() + same, text.data() + same, text.size() - same);
     }
-    const std::vector<std::string_view> lines = splitLines(text_, lines_.size());
+    std::vector<std::string_view> lines = splitLines(text_, lines_.size());
     std::size_t changed = 0;
     if (sameText) {
         sharedPrefix_ = lines.size();
@@ -225,11 +225,12 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     currentReadings_.clear();
     takenOver_ = 0;
 
+    const std::size_t lineCount = lines.size();
     std::vector<LineResult> results;
     std::optional<std::size_t> cutAt;
     std::optional<SheetResumePoint> taken;
     {
-        ProgramRunner runner(lines, others, clock_, this);
+        ProgramRunner runner(std::move(lines), others, clock_, this);
         runner.resume(from, takeAt);
         results = runner.run();
         cutAt = runner.ranOutOfTimeAt();
@@ -247,9 +248,8 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     cutAt_ = cutAt;
 
     // The lines above the start are those of the previous text, in their places.
-    lines_.resize(start_);
-    lines_.reserve(lines.size());
-    std::move(current_.begin(), current_.end(), std::back_inserter(lines_));
+    lines_.resize(lineCount);
+    std::move(current_.begin(), current_.end(), lines_.begin() + static_cast<std::ptrdiff_t>(start_));
     current_.clear();
     readings_ = std::move(currentReadings_);
     currentReadings_.clear();

@@ -58,6 +58,8 @@ struct RememberedLine {
     bool afterAnswer;   // whether there was a previous answer
     LineResult result;
     LineInputs inputs;
+    // The name the result assigns, ready to be assigned again.
+    std::optional<LineContext::NameKey> name;
 };
 
 // Where an evaluation of a sheet stood when it reached a top-level line, for a later evaluation of a
@@ -117,6 +119,8 @@ public:
                                                  const InputsHold& holds);
     // Kept for the next evaluation as what the line at the index gave.
     void remember(std::size_t index, std::shared_ptr<const RememberedLine> line);
+    // The room of the evaluation's context, kept from one evaluation to the next.
+    LineContext::Room& room() { return room_; }
 
     // Values that are one and the same: equal numbers to the bit, the same unit in every field,
     // texts byte for byte, lists item by item. (Value's == takes 0 and -0 as one, and canonically
@@ -155,6 +159,7 @@ private:
     // Where the evaluation may go on from, with what the other sheets offered its functions then.
     std::optional<SheetResumePoint> point_;
     std::vector<SharedSheet> pointOffers_;
+    LineContext::Room room_;
 };
 
 } // namespace vell
