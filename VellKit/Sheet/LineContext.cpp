@@ -135,15 +135,15 @@ LineContext::LineContext(ProgramBudget::ClockSource clock, Room* room)
     stamp_ = room_->stamp + 1;
     std::swap(all, room_->all);
     all.clear();
-    names.swap(room_->names);
-    names.clear();
+    names_.swap(room_->names);
 }
 
 LineContext::~LineContext() {
     if (!room_) return;
-    // The named values go, the buckets stay.
-    names.clear();
-    room_->names.swap(names);
+    // Names no longer assigned are let go once they are many.
+    if (names_.size() > 2 * assignedNames_ + 64)
+        std::erase_if(names_, [&](const auto& entry) { return entry.second.stamp != stamp_; });
+    room_->names.swap(names_);
     room_->byLine.swap(byLine_);
     room_->stamp = stamp_;
     all.clear();
@@ -156,7 +156,7 @@ std::optional<Value> LineContext::lookupName(std::string_view name) {
 
 std::optional<Value> LineContext::lookupCanonical(std::string_view name) {
     // Most sheets name few lines: the name is hashed only when some are named.
-    const bool named = !names.empty() || (resumedNames_ && !resumedNames_->empty());
+    const bool named = assignedNames_ != 0 || (resumedNames_ && !resumedNames_->empty());
     const Value* value = find(name, named ? NameHash{}(name) : 0, LanguageWords::specialRole(name));
     return value ? std::optional<Value>(*value) : std::nullopt;
 }
@@ -192,8 +192,9 @@ const Value* LineContext::find(std::string_view name, std::size_t hash,
     }
     if (!filter_.mayHold(hash)) return nullptr;
     const HashedName hashed{name, hash};
-    if (!names.empty())
-        if (const auto found = names.find(hashed); found != names.end()) return &found->second;
+    if (assignedNames_ != 0)
+        if (const auto found = names_.find(hashed); found != names_.end() && found->second.stamp == stamp_)
+            return &found->second.value;
     if (resumedNames_ && !resumedNames_->empty())
         if (const auto found = resumedNames_->find(hashed); found != resumedNames_->end())
             return &found->second;
@@ -240,12 +241,16 @@ void LineContext::assign(const NameKey& key, Value value) {
 
 void LineContext::assignCanonical(std::string_view name, std::size_t hash, Value value) {
     const HashedName hashed{name, hash};
-    if (const auto found = names.find(hashed); found != names.end()) {
-        found->second = std::move(value);
+    // A name assigned in an earlier evaluation keeps its place.
+    if (const auto found = names_.find(hashed); found != names_.end()) {
+        found->second.value = std::move(value);
+        if (found->second.stamp == stamp_) return;
+        found->second.stamp = stamp_;
     } else {
-        names.emplace(std::string(name), std::move(value));
-        filter_.add(hash);
+        names_.emplace(std::string(name), NamedValue{std::move(value), stamp_});
     }
+    ++assignedNames_;
+    filter_.add(hash);
 }
 
 std::optional<Value> LineContext::lineValue(std::int64_t line) {
@@ -285,12 +290,12 @@ LineContext::StoredLine& LineContext::storeLine(std::int64_t line) {
 
 LineContext::State LineContext::state() {
     State state;
-    if (names.empty()) {
+    if (assignedNames_ == 0) {
         state.names = resumedNames_;
     } else {
         auto merged = std::make_shared<NameMap<Value>>(resumedNames_ ? *resumedNames_ : NameMap<Value>());
-        for (const auto& [name, value] : names)
-            merged->insert_or_assign(name, value);
+        for (const auto& [name, named] : names_)
+            if (named.stamp == stamp_) merged->insert_or_assign(name, named.value);
         state.names = std::move(merged);
     }
     state.previous = previous;
@@ -309,7 +314,6 @@ LineContext::State LineContext::state() {
 }
 
 void LineContext::resume(const State& state) {
-    names.clear();
     resumedNames_ = state.names;
     previous = state.previous;
     block.resume(state.block);
@@ -317,8 +321,9 @@ void LineContext::resume(const State& state) {
     sumFailure = SumFailure::none;
     functions = state.functions;
     locals.clear();
-    // The lines stored so far are forgotten.
+    // The names assigned and lines stored so far are forgotten.
     ++stamp_;
+    assignedNames_ = 0;
     storedEnd_ = 0;
     resumedLines_ = state.lineValues;
     filter_ = state.filter ? *state.filter : NameFilter();

@@ -174,9 +174,10 @@ public:
     // Goes on from the state, as a context that has just been made.
     void resume(const State& state);
 
-    // Read and written by the sheet evaluation. The named values assigned since the state resumed
-    // from, which hide its own.
-    NameMap<Value> names;
+    // How many named values have been assigned since the state resumed from (they hide its own).
+    std::size_t assignedNames() const { return assignedNames_; }
+
+    // Read and written by the sheet evaluation.
     std::optional<Value> previous;
     RunningSum block;                         // top-level number values since the last top-level blank line
     RunningSum all;                           // top-level number values of the whole sheet
@@ -200,8 +201,14 @@ private:
     // The hash is NameHash's of the NFC name.
     void assignCanonical(std::string_view name, std::size_t hash, Value value);
 
-    // A line's value is the one stored in this evaluation when its stamp is the evaluation's; any
-    // other was left in the room by an earlier one.
+    // A named value or a line's value is one this evaluation assigned or stored when its stamp is the
+    // evaluation's; any other was left in the room by an earlier one, its place kept.
+    struct NamedValue {
+        Value value;
+        std::uint64_t stamp = 0;
+    };
+    NameMap<NamedValue> names_;
+    std::size_t assignedNames_ = 0;
     struct StoredLine {
         const Value* value = nullptr; // one that stays where it is; none for the copy
         Value copy;
@@ -216,7 +223,7 @@ private:
     Room* room_ = nullptr;
     // Of the names here and those of the state resumed from.
     NameFilter filter_;
-    // The state resumed from: what names and byLine_ do not hold.
+    // The state resumed from: what names_ and byLine_ do not hold.
     std::shared_ptr<const NameMap<Value>> resumedNames_;
     std::shared_ptr<const std::vector<std::optional<Value>>> resumedLines_;
 };
@@ -225,8 +232,8 @@ class LineContext::Room {
     friend class LineContext;
     std::vector<StoredLine> byLine;
     std::uint64_t stamp = 0;
-    RunningSum all;       // emptied
-    NameMap<Value> names; // emptied
+    RunningSum all; // emptied
+    NameMap<NamedValue> names;
 };
 
 } // namespace vell

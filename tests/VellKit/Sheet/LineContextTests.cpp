@@ -58,7 +58,7 @@ TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
     EXPECT_EQ(context.lookupName("cafe\u0301"), Value(3.0));
     context.assign("cafe\u0301", Value(4.0));
     EXPECT_EQ(context.lookupName("caf\u00e9"), Value(4.0));
-    EXPECT_EQ(context.names.size(), 1u);
+    EXPECT_EQ(context.assignedNames(), 1u);
 
     // Kana and ideographs, composed and with a combining voiced mark.
     context.assign("単価が", Value(5.0));
@@ -66,7 +66,7 @@ TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
     context.assign("ﾃｽﾄ", Value(7.0));
     context.assign("単価か\u3099", Value(6.0));
     EXPECT_EQ(context.lookupName("単価が"), Value(6.0));
-    EXPECT_EQ(context.names.size(), 3u);
+    EXPECT_EQ(context.assignedNames(), 3u);
 }
 
 TEST(LineContext, RunningSums) {
@@ -154,9 +154,18 @@ TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
         // Nothing of the context before.
         EXPECT_EQ(context.lookupName("x"), std::nullopt) << round;
         EXPECT_EQ(context.lookupName("total"), std::nullopt) << round;
-        EXPECT_TRUE(context.names.empty()) << round;
+        EXPECT_EQ(context.assignedNames(), 0u) << round;
         for (std::int64_t line : {1, 2, 3})
             EXPECT_EQ(context.lineValue(line), std::nullopt) << round << ", line " << line;
+
+        // Many names once, then few: those no longer assigned are let go, and may come back.
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "n" + std::to_string(i);
+            EXPECT_EQ(context.lookupName(name), std::nullopt) << round << ", " << name;
+            if (round != 1 || i % 50 == 0) context.assign(name, Value(i));
+        }
+        EXPECT_EQ(context.lookupName("n150"), Value(150.0)) << round;
+        EXPECT_EQ(context.lookupName("n151"), round == 1 ? std::nullopt : std::optional<Value>(Value(151.0)));
 
         context.reserveLines(3);
         context.assign("x", Value(round));
