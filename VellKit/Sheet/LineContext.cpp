@@ -98,8 +98,13 @@ RunningSum::Settled RunningSum::settled() {
     return {partial_, total_, failure_};
 }
 
+void RunningSum::grow() {
+    // Room for a short sheet's values at once, rather than growing the list line by line.
+    values_.resize(std::max<std::size_t>(64, 2 * values_.size()));
+}
+
 void RunningSum::clear() {
-    values_.clear();
+    count_ = 0;
     if (!copies_.empty()) copies_.clear();
     added_ = 0;
     partial_.reset();
@@ -113,10 +118,10 @@ std::optional<Value> RunningSum::total(SumFailure& failure) {
 }
 
 const Value* RunningSum::totalInPlace(SumFailure& failure) {
-    if (failure_ == SumFailure::none && added_ < values_.size()) {
-        failure_ = addOnto(partial_, added_, values_.size(),
-                           [&](std::size_t i) -> const Value& { return *values_[i]; });
-        added_ = values_.size();
+    if (failure_ == SumFailure::none && added_ < count_) {
+        failure_ =
+            addOnto(partial_, added_, count_, [&](std::size_t i) -> const Value& { return *values_[i]; });
+        added_ = count_;
         total_.reset();
     }
     if (failure_ != SumFailure::none) {
@@ -273,19 +278,9 @@ void LineContext::recordLine(std::int64_t line, const Value& value) {
     stored.value = nullptr;
 }
 
-void LineContext::recordLineInPlace(std::int64_t line, const Value& value) {
-    if (line < 1) return;
-    storeLine(line).value = &value;
-}
-
-LineContext::StoredLine& LineContext::storeLine(std::int64_t line) {
-    const auto at = static_cast<std::size_t>(line);
+void LineContext::makeLinesThrough(std::size_t line) {
     // Every line's place is made with the first: a line past them has no value either way.
-    if (at >= byLine_.size()) byLine_.resize(std::max(expectedLines_, at) + 1);
-    StoredLine& stored = byLine_[at];
-    stored.stamp = stamp_;
-    storedEnd_ = std::max(storedEnd_, at + 1);
-    return stored;
+    byLine_.resize(std::max(expectedLines_, line) + 1);
 }
 
 LineContext::State LineContext::state() {

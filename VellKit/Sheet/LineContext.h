@@ -44,9 +44,19 @@ public:
     };
 
     RunningSum() = default;
-    // The values point into the sum's own copies: a sum moves, it is not copied.
-    RunningSum(RunningSum&&) = default;
-    RunningSum& operator=(RunningSum&&) = default;
+    // The values point into the sum's own copies: a sum moves, it is not copied. A sum moved from is
+    // empty.
+    RunningSum(RunningSum&& other) noexcept { *this = std::move(other); }
+    RunningSum& operator=(RunningSum&& other) noexcept {
+        values_ = std::move(other.values_);
+        count_ = std::exchange(other.count_, 0);
+        copies_ = std::move(other.copies_);
+        added_ = std::exchange(other.added_, 0);
+        partial_ = std::exchange(other.partial_, std::nullopt);
+        total_ = std::exchange(other.total_, std::nullopt);
+        failure_ = std::exchange(other.failure_, SumFailure::none);
+        return *this;
+    }
 
     // Appends a copy of the value.
     void append(const Value& value) {
@@ -55,9 +65,14 @@ public:
     }
     // Appends the value where it stands, without a copy: it must stay there, unchanged, until the sum
     // is cleared or settled.
-    void appendInPlace(const Value& value) { values_.push_back(&value); }
+    void appendInPlace(const Value& value) {
+        if (count_ == values_.size()) grow();
+        values_[count_++] = &value;
+    }
     void clear();
-    void reserve(std::size_t count) { values_.reserve(count); }
+    void reserve(std::size_t count) {
+        if (values_.size() < count) values_.resize(count);
+    }
     // None for no values, and when an addition failed (then `failure` tells why).
     std::optional<Value> total(SumFailure& failure);
     // The same in place, kept until a value is appended or the sum cleared; null for none.
@@ -68,7 +83,10 @@ public:
     void resume(const Settled& settled);
 
 private:
-    std::vector<const Value*> values_;
+    void grow();
+
+    std::vector<const Value*> values_; // the first count_ are the sum's
+    std::size_t count_ = 0;
     std::deque<Value> copies_; // what append() copied
     std::size_t added_ = 0;
     std::optional<ValueSum> partial_;
@@ -146,7 +164,9 @@ public:
     // Stores the value of the 1-based line number.
     void recordLine(std::int64_t line, const Value& value);
     // The same without a copy: the value must stay where it is, unchanged, while the context lasts.
-    void recordLineInPlace(std::int64_t line, const Value& value);
+    void recordLineInPlace(std::int64_t line, const Value& value) {
+        if (line >= 1) storeLine(line).value = &value;
+    }
     // Room for the values of lines 1 to `count`, made at once when the first is stored, and for the
     // sheet's sum of them.
     void reserveLines(std::size_t count) {
@@ -215,7 +235,15 @@ private:
         std::uint64_t stamp = 0;
         const Value* stored() const { return value ? value : &copy; }
     };
-    StoredLine& storeLine(std::int64_t line);
+    StoredLine& storeLine(std::int64_t line) {
+        const auto at = static_cast<std::size_t>(line);
+        if (at >= byLine_.size()) makeLinesThrough(at);
+        StoredLine& stored = byLine_[at];
+        stored.stamp = stamp_;
+        if (at >= storedEnd_) storedEnd_ = at + 1;
+        return stored;
+    }
+    void makeLinesThrough(std::size_t line);
     std::vector<StoredLine> byLine_;
     std::uint64_t stamp_ = 1;
     std::size_t storedEnd_ = 0; // past the last line stored

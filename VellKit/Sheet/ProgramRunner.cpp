@@ -241,9 +241,9 @@ bool ProgramRunner::inputsHold(const LineInputs& inputs) {
 
 void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
     // As runStatement does after evaluating a line to a value.
-    setResult(index, line.result);
+    const LineResult* stored = setResult(index, line.result);
     context_.sumFailure = SumFailure::none;
-    if (const Value* value = keptValue(index)) {
+    if (const Value* value = stored ? stored->outcome.as<Value>() : nullptr) {
         context_.previous = *value;
         context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *value);
         if (value->isNumber()) {
@@ -252,10 +252,6 @@ void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
         }
         if (line.name) context_.assign(*line.name, *value);
     }
-}
-
-const Value* ProgramRunner::keptValue(std::size_t index) const {
-    return index < results_.size() && visited_[index] ? results_[index].outcome.as<Value>() : nullptr;
 }
 
 LineReading ProgramRunner::read(std::string_view prepared) {
@@ -350,8 +346,8 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
     }
     if (topLevel) {
         // A top-level line runs once: its result stays, and its value is referred to where it is.
-        setResult(index, {LineOutcome::value(value), statement.name});
-        if (const Value* kept = homeStack_.empty() ? keptValue(index) : nullptr) {
+        const LineResult* stored = setResult(index, {LineOutcome::value(value), statement.name});
+        if (const Value* kept = stored ? stored->outcome.as<Value>() : nullptr) {
             context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *kept);
             if (kept->isNumber()) {
                 context_.block.appendInPlace(*kept);
@@ -398,34 +394,22 @@ bool ProgramRunner::resultGoesTo(std::size_t index) {
     return true;
 }
 
-void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
-    if (!resultGoesTo(index)) return;
+const LineResult* ProgramRunner::setResult(std::size_t index, const LineResult& result) {
+    if (!resultGoesTo(index)) return nullptr;
     // Most lines get their result in line order.
-    if (index == results_.size()) {
-        results_.push_back(result);
-        return;
-    }
-    if (index < results_.size()) {
-        results_[index] = result;
-        return;
-    }
+    if (index == results_.size()) return &results_.emplace_back(result);
+    if (index < results_.size()) return &(results_[index] = result);
     results_.resize(index);
-    results_.push_back(result);
+    return &results_.emplace_back(result);
 }
 
-void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
-    if (!resultGoesTo(index)) return;
-    if (index == results_.size()) {
-        results_.push_back(std::move(result));
-        return;
-    }
-    if (index < results_.size()) {
-        results_[index] = std::move(result);
-        return;
-    }
+const LineResult* ProgramRunner::setResult(std::size_t index, LineResult&& result) {
+    if (!resultGoesTo(index)) return nullptr;
+    if (index == results_.size()) return &results_.emplace_back(std::move(result));
+    if (index < results_.size()) return &(results_[index] = std::move(result));
     // Lines left without a result on the way stay blank.
     results_.resize(index);
-    results_.push_back(std::move(result));
+    return &results_.emplace_back(std::move(result));
 }
 
 void ProgramRunner::failUnvisitedLines(const std::string& message) {

@@ -88,15 +88,14 @@ private:
     bool inputsHold(const LineInputs& inputs);
     // What evaluating the line did to the sheet, done again from its result.
     void replay(std::size_t index, const RememberedLine& line);
-    // Stores a result unless a function from another sheet runs or the index lies outside the sheet.
-    void setResult(std::size_t index, LineResult&& result);
+    // Stores a result unless a function from another sheet runs or the index lies outside the sheet;
+    // the result as stored, null when it was not. It stays where it is until the results are handed
+    // over, since results_ is made with room for every line and never moves.
+    const LineResult* setResult(std::size_t index, LineResult&& result);
     // The same for a result taken over, copied once into its place.
-    void setResult(std::size_t index, const LineResult& result);
+    const LineResult* setResult(std::size_t index, const LineResult& result);
     // Whether a result goes to the line at the index, which the line is then marked as given.
     bool resultGoesTo(std::size_t index);
-    // The value the line at the index was given in this evaluation, where it stays until the results
-    // are handed over: results_ is made with room for every line and never moves. Null for none.
-    const Value* keptValue(std::size_t index) const;
     // After an aborted run: the message on every line that got no result and is not empty.
     void failUnvisitedLines(const std::string& message);
     void takePoint(std::size_t at);

@@ -144,6 +144,16 @@ TEST(LineContext, ValuesReferredToInPlaceAreReadWhereTheyStand) {
     SumFailure failure = SumFailure::none;
     EXPECT_EQ(context.block.totalInPlace(failure), context.block.totalInPlace(failure));
     EXPECT_EQ(*context.block.totalInPlace(failure), Value(5.0));
+
+    // A sum moves with its copies; the sum moved from is empty and takes values again.
+    RunningSum moved = std::move(context.block);
+    moved.append(Value(10.0));
+    EXPECT_EQ(moved.total(failure), Value(15.0));
+    EXPECT_EQ(context.block.total(failure), std::nullopt);
+    context.block.append(Value(1.0));
+    context.block.appendInPlace(kept[2]);
+    EXPECT_EQ(context.block.total(failure), Value(5.0));
+    EXPECT_EQ(failure, SumFailure::none);
 }
 
 TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
