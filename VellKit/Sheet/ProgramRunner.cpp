@@ -199,9 +199,8 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
 void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
     const bool afterAnswer = context_.previous.has_value();
     const auto holds = [this](const LineInputs& inputs) { return inputsHold(inputs); };
-    if (auto remembered = cache_->recall(index, text, afterAnswer, holds)) {
+    if (const RememberedLine* remembered = cache_->recall(index, text, afterAnswer, holds)) {
         replay(index, *remembered);
-        cache_->remember(index, std::move(remembered));
         return;
     }
 
@@ -384,13 +383,6 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
     } catch (const CalcError& error) {
         setResult(index, failure(error.message()));
     }
-    return true;
-}
-
-bool ProgramRunner::resultGoesTo(std::size_t index) {
-    if (!homeStack_.empty() || index >= lines_.size()) return false;
-    if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
-    visited_.set(index);
     return true;
 }
 

@@ -95,7 +95,12 @@ private:
     // The same for a result taken over, copied once into its place.
     const LineResult* setResult(std::size_t index, const LineResult& result);
     // Whether a result goes to the line at the index, which the line is then marked as given.
-    bool resultGoesTo(std::size_t index);
+    bool resultGoesTo(std::size_t index) {
+        if (!homeStack_.empty() || index >= lines_.size()) return false;
+        if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
+        visited_.set(index);
+        return true;
+    }
     // After an aborted run: the message on every line that got no result and is not empty.
     void failUnvisitedLines(const std::string& message);
     void takePoint(std::size_t at);

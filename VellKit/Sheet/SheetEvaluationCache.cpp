@@ -151,6 +151,7 @@ void SheetEvaluationCache::clear() {
     wouldGetFurther_ = false;
     bySource_.reset();
     current_.clear();
+    held_.clear();
     readings_.clear();
     currentReadings_.clear();
     point_.reset();
@@ -251,6 +252,7 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     lines_.resize(lineCount);
     std::move(current_.begin(), current_.end(), lines_.begin() + static_cast<std::ptrdiff_t>(start_));
     current_.clear();
+    held_.clear();
     readings_ = std::move(currentReadings_);
     currentReadings_.clear();
     if (taken) {
@@ -293,16 +295,8 @@ std::size_t SheetEvaluationCache::align(std::span<const std::string_view> lines,
     return changed;
 }
 
-std::optional<std::size_t> SheetEvaluationCache::previousIndex(std::size_t index) const {
-    if (index < sharedPrefix_) return index;
-    if (index < currentCount_ && currentCount_ - index <= sharedSuffix_)
-        return lines_.size() - (currentCount_ - index);
-    return std::nullopt;
-}
-
-std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t index, std::string_view source,
-                                                                   bool afterAnswer,
-                                                                   const InputsHold& holds) {
+const RememberedLine* SheetEvaluationCache::recall(std::size_t index, std::string_view source,
+                                                   bool afterAnswer, const InputsHold& holds) {
     if (const auto previous = previousIndex(index)) {
         // The line and its place are as they were, and so is its text. Each line is recalled once an
         // evaluation, so what it takes over leaves the previous lines.
@@ -316,7 +310,7 @@ std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t i
                     __builtin_prefetch(next + offset);
         if (!line || line->afterAnswer != afterAnswer || !holds(line->inputs)) return nullptr;
         ++takenOver_;
-        return std::move(line);
+        return keep(index, std::move(line));
     }
     const auto fits = [&](const std::shared_ptr<const RememberedLine>& line) {
         return line && line->afterAnswer == afterAnswer && line->source == source && holds(line->inputs);
@@ -340,14 +334,26 @@ std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t i
         const auto& line = lines_[indices[static_cast<std::size_t>(at)]];
         if (fits(line)) {
             ++takenOver_;
-            return line;
+            return keep(index, line);
         }
     }
     return nullptr;
 }
 
 void SheetEvaluationCache::remember(std::size_t index, std::shared_ptr<const RememberedLine> line) {
-    if (index >= start_ && index - start_ < current_.size()) current_[index - start_] = std::move(line);
+    keep(index, std::move(line));
+}
+
+const RememberedLine* SheetEvaluationCache::keep(std::size_t index,
+                                                 std::shared_ptr<const RememberedLine> line) {
+    const RememberedLine* kept = line.get();
+    if (index >= start_ && index - start_ < current_.size()) {
+        current_[index - start_] = std::move(line);
+    } else {
+        // Not kept past the evaluation, but held until it ends.
+        held_.push_back(std::move(line));
+    }
+    return kept;
 }
 
 std::shared_ptr<const LineReading> SheetEvaluationCache::reading(std::string_view prepared) {

@@ -114,9 +114,10 @@ public:
     // For the sheet's runner. The reading of the prepared text, read now unless kept.
     std::shared_ptr<const LineReading> reading(std::string_view prepared);
     // The previous evaluation's line for the line at the index, when its source and previous answer
-    // agree and its inputs hold; null otherwise. Once a line an evaluation.
-    std::shared_ptr<const RememberedLine> recall(std::size_t index, std::string_view source, bool afterAnswer,
-                                                 const InputsHold& holds);
+    // agree and its inputs hold, kept for the next evaluation as what the line gives (see remember());
+    // null otherwise. Once a line an evaluation; the line stays until the evaluation ends.
+    const RememberedLine* recall(std::size_t index, std::string_view source, bool afterAnswer,
+                                 const InputsHold& holds);
     // Kept for the next evaluation as what the line at the index gave.
     void remember(std::size_t index, std::shared_ptr<const RememberedLine> line);
     // The room of the evaluation's context, kept from one evaluation to the next.
@@ -131,7 +132,14 @@ public:
 private:
     // Where the previous evaluation's line for a current line may be: the lines before the first
     // change and after the last keep their places; the others are found by their text.
-    std::optional<std::size_t> previousIndex(std::size_t index) const;
+    std::optional<std::size_t> previousIndex(std::size_t index) const {
+        if (index < sharedPrefix_) return index;
+        if (index < currentCount_ && currentCount_ - index <= sharedSuffix_)
+            return lines_.size() - (currentCount_ - index);
+        return std::nullopt;
+    }
+    // The line kept for the line at the index, as remember() keeps it.
+    const RememberedLine* keep(std::size_t index, std::shared_ptr<const RememberedLine> line);
     // The lines of the text before the first change and after the last, from the bytes the text
     // begins and ends with as the previous one did; the line of the first change.
     std::size_t align(std::span<const std::string_view> lines, std::size_t same, std::size_t sameEnd);
@@ -154,6 +162,8 @@ private:
     bool wouldGetFurther_ = false;
     std::optional<NameMap<std::vector<std::size_t>>> bySource_; // made on first use
     std::vector<std::shared_ptr<const RememberedLine>> current_;
+    // Lines taken over outside current_, which the evaluation running may still refer to.
+    std::vector<std::shared_ptr<const RememberedLine>> held_;
     NameMap<std::shared_ptr<const LineReading>> readings_;
     NameMap<std::shared_ptr<const LineReading>> currentReadings_;
     // Where the evaluation may go on from, with what the other sheets offered its functions then.
