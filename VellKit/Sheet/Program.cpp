@@ -285,8 +285,8 @@ Program::Reader::Reader(std::span<const std::string_view> lines, std::size_t fro
 
 bool Program::Reader::next(Item& item) {
     if (position_ >= end_) return false;
-    // Neither a blank line nor a plain row that does not end with a colon (as a header does) needs the
-    // parser.
+    // Most lines need no parser: a blank line, or a plain row that does not end with a colon (as a
+    // header does), which is a note or a line.
     const std::string_view line = lines_[position_];
     if (line.empty()) {
         item = {ProgramNode::Case::blank, position_++, {}, nullptr};
@@ -301,6 +301,24 @@ bool Program::Reader::next(Item& item) {
             item = {ProgramNode::Case::line, position_++, line, nullptr};
             return true;
         }
+    }
+    return nextOfRow(item);
+}
+
+bool Program::Reader::nextOfRow(Item& item) {
+    // The same for a row trimmed first.
+    const Row row = readRow(position_, lines_[position_]);
+    if (row.text.empty()) {
+        item = {ProgramNode::Case::blank, position_++, {}, nullptr};
+        return true;
+    }
+    if (SheetText::isNote(row.text)) {
+        item = {ProgramNode::Case::comment, position_++, {}, nullptr};
+        return true;
+    }
+    if (!row.text.ends_with(':') && isPlainLine(row.text)) {
+        item = {ProgramNode::Case::line, position_++, row.text, nullptr};
+        return true;
     }
     if (!BlockParser(lines_, position_, end_).parseNext(0, node_)) return false;
     const ProgramNode* node = &*node_;

@@ -45,6 +45,8 @@ struct Program {
         bool next(Item& item);
 
     private:
+        bool nextOfRow(Item& item);
+
         std::span<const std::string_view> lines_;
         std::size_t end_;
         std::size_t position_;
