@@ -337,6 +337,13 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
         failLine(index, text, {});
         return;
     }
+    // So does a line that begins with a number of a line without a value, as many do once an edit above
+    // them moved the lines they number.
+    if (topLevel && text.find('#') != std::string_view::npos)
+        if (auto message = evaluator.missingFirstLine(*statement.expr)) {
+            failLine(index, text, *message);
+            return;
+        }
     Value value = evaluator.evaluate(*statement.expr);
     if (topLevel && index + 1 == lines_.size()) {
         // Nothing runs after the sheet's last line: what it would leave for later lines is not kept.
