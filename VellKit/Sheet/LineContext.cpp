@@ -188,7 +188,7 @@ const Value* LineContext::find(std::string_view name, std::size_t hash,
     if (role) {
         switch (*role) {
         case LanguageWords::SpecialRole::previousAnswer:
-            return previous ? &*previous : nullptr;
+            return previous.get();
         case LanguageWords::SpecialRole::blockSum:
             return runningSum(block);
         case LanguageWords::SpecialRole::sheetTotal:
@@ -293,7 +293,7 @@ LineContext::State LineContext::state() {
             if (named.stamp == stamp_) merged->insert_or_assign(name, named.value);
         state.names = std::move(merged);
     }
-    state.previous = previous;
+    state.previous = previous.copy();
     state.block = block.settled();
     state.all = all.settled();
     state.functions = functions;

@@ -113,6 +113,32 @@ private:
     std::array<std::uint64_t, bitCount / 64> words_{};
 };
 
+// The previous answer: none, a value of its own, or a value that stays where it is, such as a line's
+// result, referred to without a copy.
+class PreviousAnswer {
+public:
+    PreviousAnswer() = default;
+    PreviousAnswer(std::optional<Value> value) : own_(std::move(value)) {}
+    PreviousAnswer& operator=(std::optional<Value> value) {
+        own_ = std::move(value);
+        at_ = nullptr;
+        return *this;
+    }
+    // The value must stay where it is, unchanged, while it is the previous answer.
+    void referTo(const Value& value) { at_ = &value; }
+    // Null for none.
+    const Value* get() const { return at_ ? at_ : own_ ? &*own_ : nullptr; }
+    explicit operator bool() const { return at_ || own_; }
+    std::optional<Value> copy() const {
+        const Value* value = get();
+        return value ? std::optional<Value>(*value) : std::nullopt;
+    }
+
+private:
+    const Value* at_ = nullptr;
+    std::optional<Value> own_;
+};
+
 class LineContext final : public EvalContext {
 public:
     // One call's parameters and local names, in binding order.
@@ -198,7 +224,7 @@ public:
     std::size_t assignedNames() const { return assignedNames_; }
 
     // Read and written by the sheet evaluation.
-    std::optional<Value> previous;
+    PreviousAnswer previous;
     RunningSum block;                         // top-level number values since the last top-level blank line
     RunningSum all;                           // top-level number values of the whole sheet
     SumFailure sumFailure = SumFailure::none; // what the last failed running sum looked up met

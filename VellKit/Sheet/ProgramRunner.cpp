@@ -193,11 +193,12 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         return;
     }
     context_.sumFailure = SumFailure::none;
-    runRead(index, text, read(SheetLineRules::prepareLine(text, context_.previous)), topLevel);
+    runRead(index, text, read(SheetLineRules::prepareLine(text, static_cast<bool>(context_.previous))),
+            topLevel);
 }
 
 void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
-    const bool afterAnswer = context_.previous.has_value();
+    const bool afterAnswer = static_cast<bool>(context_.previous);
     const auto holds = [this](const LineInputs& inputs) { return inputsHold(inputs); };
     if (const RememberedLine* remembered = cache_->recall(index, text, afterAnswer, holds)) {
         replay(index, *remembered);
@@ -206,7 +207,7 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
 
     context_.sumFailure = SumFailure::none;
     const std::shared_ptr<const LineReading> reading =
-        cache_->reading(SheetLineRules::prepareLine(text, context_.previous));
+        cache_->reading(SheetLineRules::prepareLine(text, afterAnswer));
     Recorder recorder(context_);
     lineContext_ = &recorder;
     lineUnsure_ = false;
@@ -243,7 +244,7 @@ void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
     const LineResult* stored = setResult(index, line.result);
     context_.sumFailure = SumFailure::none;
     if (const Value* value = stored ? stored->outcome.as<Value>() : nullptr) {
-        context_.previous = *value;
+        context_.previous.referTo(*value);
         context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *value);
         if (value->isNumber()) {
             context_.block.appendInPlace(*value);
@@ -288,7 +289,7 @@ const ProgramRunner::ReadLine& ProgramRunner::readCached(const ProgramNode::Line
     if (!slot && line.source.size() > SheetLineRules::maxLineBytes)
         slot = ReadLine{std::nullopt, SheetLineRules::lineTooLongMessage()};
     if (!slot) {
-        std::string prepared = SheetLineRules::prepareLine(line.source, context_.previous);
+        std::string prepared = SheetLineRules::prepareLine(line.source, static_cast<bool>(context_.previous));
         slot = cache_ ? *cache_->reading(prepared) : read(prepared);
     }
     return *slot;
@@ -359,6 +360,13 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
                 context_.block.appendInPlace(*kept);
                 context_.all.appendInPlace(*kept);
             }
+            if (statement.name) context_.assign(*statement.name, *kept);
+            context_.previous.referTo(*kept);
+            return;
+        }
+        if (value.isNumber()) {
+            context_.block.append(value);
+            context_.all.append(value);
         }
     } else if (homeStack_.empty()) {
         context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
@@ -714,7 +722,7 @@ Value ProgramRunner::callFunction(const ProgramBody& body, const std::optional<s
     struct Restore {
         ProgramRunner& runner;
         const std::optional<std::string>& home;
-        std::optional<Value> previous;
+        PreviousAnswer previous;
         ~Restore() {
             runner.context_.previous = std::move(previous);
             runner.popHome(home);
