@@ -188,7 +188,7 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         failLine(index, text, SheetLineRules::lineTooLongMessage());
         return;
     }
-    if (cache_ && topLevel && homeStack_.empty() && context_.locals.empty()) {
+    if (topLevel && runsThroughCache()) {
         runCachedLine(index, text);
         return;
     }
@@ -204,7 +204,10 @@ void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
         replay(index, *remembered);
         return;
     }
+    runAndRemember(index, text, afterAnswer);
+}
 
+void ProgramRunner::runAndRemember(std::size_t index, std::string_view text, bool afterAnswer) {
     context_.sumFailure = SumFailure::none;
     const std::shared_ptr<const LineReading> reading =
         cache_->reading(SheetLineRules::prepareLine(text, afterAnswer));
@@ -438,9 +441,12 @@ std::optional<ProgramFlow> ProgramRunner::executeTopLevel(Program::Reader& reade
             continue;
         }
         context_.budget.step();
-        if (item.kind == ProgramNode::Case::line)
-            runLine(item.index, item.source, true);
-        else if (item.kind == ProgramNode::Case::blank)
+        if (item.kind == ProgramNode::Case::line) {
+            if (item.source.size() <= SheetLineRules::maxLineBytes && runsThroughCache())
+                runCachedLine(item.index, item.source);
+            else
+                runLine(item.index, item.source, true);
+        } else if (item.kind == ProgramNode::Case::blank)
             runBlank(item.index, true);
         else
             runComment(item.index);

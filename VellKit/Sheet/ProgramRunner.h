@@ -85,6 +85,9 @@ private:
     void runLine(std::size_t index, std::string_view text, bool topLevel);
     // A top-level line through the cache: taken over when its inputs hold, else evaluated and kept.
     void runCachedLine(std::size_t index, std::string_view text);
+    void runAndRemember(std::size_t index, std::string_view text, bool afterAnswer);
+    // Whether a top-level line may be taken over from the cache, or kept in it: outside every call.
+    bool runsThroughCache() const { return cache_ && homeStack_.empty() && context_.locals.empty(); }
     bool inputsHold(const LineInputs& inputs);
     // What evaluating the line did to the sheet, done again from its result.
     void replay(std::size_t index, const RememberedLine& line);

@@ -334,7 +334,7 @@ const RememberedLine* SheetEvaluationCache::recall(std::size_t index, std::strin
         const auto& line = lines_[indices[static_cast<std::size_t>(at)]];
         if (fits(line)) {
             ++takenOver_;
-            return keep(index, line);
+            return keep(index, std::shared_ptr<const RememberedLine>(line));
         }
     }
     return nullptr;
@@ -345,7 +345,7 @@ void SheetEvaluationCache::remember(std::size_t index, std::shared_ptr<const Rem
 }
 
 const RememberedLine* SheetEvaluationCache::keep(std::size_t index,
-                                                 std::shared_ptr<const RememberedLine> line) {
+                                                 std::shared_ptr<const RememberedLine>&& line) {
     const RememberedLine* kept = line.get();
     if (index >= start_ && index - start_ < current_.size()) {
         current_[index - start_] = std::move(line);
