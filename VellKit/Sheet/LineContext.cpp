@@ -177,10 +177,6 @@ std::optional<Value> LineContext::lookup(const NameKey& key) {
     return value ? std::optional<Value>(*value) : std::nullopt;
 }
 
-const Value* LineContext::find(const NameKey& key) {
-    return find(key.name, key.hash, key.role);
-}
-
 const Value* LineContext::find(std::string_view name, std::size_t hash,
                                std::optional<LanguageWords::SpecialRole> role) {
     if (!locals.empty())

@@ -168,7 +168,11 @@ public:
     std::optional<Value> lookup(const NameKey& key);
     // The same in place: null for none. A running sum's total stays until the sum changes, any other
     // value until the name or line is given another.
-    const Value* find(const NameKey& key);
+    const Value* find(const NameKey& key) {
+        // Most names a line reads are units, which no line names: one look at the filter tells.
+        if (locals.empty() && !key.role && !filter_.mayHold(key.hash)) return nullptr;
+        return find(key.name, key.hash, key.role);
+    }
     // None for numbers that stored nothing, 0, negative numbers and numbers past the sheet.
     std::optional<Value> lineValue(std::int64_t line) override;
     const Value* findLine(std::int64_t line) const;

@@ -231,8 +231,10 @@ bool ProgramRunner::inputsHold(const LineInputs& inputs) {
         return now ? then && SheetEvaluationCache::identical(*now, *then) : !then;
     };
     for (const auto& [key, value, sumFailure] : inputs.names) {
+        // Only a running sum tells what it could not add up.
         SumFailure nowFailing = SumFailure::none;
-        if (!same(Recorder::find(context_, key, nowFailing), value) || nowFailing != sumFailure) return false;
+        const Value* now = key.role ? Recorder::find(context_, key, nowFailing) : context_.find(key);
+        if (!same(now, value) || nowFailing != sumFailure) return false;
     }
     for (const auto& [line, value] : inputs.lines)
         if (!same(context_.findLine(line), value)) return false;
