@@ -238,8 +238,13 @@ bool ProgramRunner::inputsHold(const LineInputs& inputs) {
     }
     for (const auto& [line, value] : inputs.lines)
         if (!same(context_.findLine(line), value)) return false;
+    // A function is looked for as LineContext::callUserFunction looks: among the other sheets' and then
+    // among the sheet's own.
+    const auto defined = [this](std::string_view name) {
+        return findFunction(name) || context_.functions.find(name) != context_.functions.end();
+    };
     for (const std::string& name : inputs.absentFunctions) {
-        if (unicode::isAscii(name) ? findFunction(name) : findFunction(unicode::nfc(name))) return false;
+        if (unicode::isAscii(name) ? defined(name) : defined(unicode::nfc(name))) return false;
     }
     return true;
 }
