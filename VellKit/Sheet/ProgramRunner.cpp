@@ -513,11 +513,11 @@ std::optional<ProgramFlow> ProgramRunner::executeNode(const ProgramNode& node, b
 
 void ProgramRunner::runBlank(std::size_t index, bool topLevel) {
     if (topLevel) context_.block.clear();
-    setResult(index, {});
+    emplaceResult(index);
 }
 
 void ProgramRunner::runComment(std::size_t index) {
-    setResult(index, {LineOutcome::comment(), std::nullopt});
+    emplaceResult(index, LineOutcome::comment(), std::nullopt);
 }
 
 Value ProgramRunner::evaluate(const Expr& expression) {

@@ -97,6 +97,14 @@ private:
     const LineResult* setResult(std::size_t index, LineResult&& result);
     // The same for a result taken over, copied once into its place.
     const LineResult* setResult(std::size_t index, const LineResult& result);
+    // The same for a result made in its place from the arguments, as most are, line after line.
+    template <typename... Arguments>
+    const LineResult* emplaceResult(std::size_t index, Arguments&&... arguments) {
+        if (index != results_.size())
+            return setResult(index, LineResult{std::forward<Arguments>(arguments)...});
+        if (!resultGoesTo(index)) return nullptr;
+        return &results_.emplace_back(std::forward<Arguments>(arguments)...);
+    }
     // Whether a result goes to the line at the index, which the line is then marked as given.
     bool resultGoesTo(std::size_t index) {
         if (!homeStack_.empty() || index >= lines_.size()) return false;

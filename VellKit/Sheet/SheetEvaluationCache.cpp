@@ -344,16 +344,10 @@ void SheetEvaluationCache::remember(std::size_t index, std::shared_ptr<const Rem
     keep(index, std::move(line));
 }
 
-const RememberedLine* SheetEvaluationCache::keep(std::size_t index,
-                                                 std::shared_ptr<const RememberedLine>&& line) {
-    const RememberedLine* kept = line.get();
-    if (index >= start_ && index - start_ < current_.size()) {
-        current_[index - start_] = std::move(line);
-    } else {
-        // Not kept past the evaluation, but held until it ends.
-        held_.push_back(std::move(line));
-    }
-    return kept;
+const RememberedLine* SheetEvaluationCache::hold(std::shared_ptr<const RememberedLine>&& line) {
+    // Not kept past the evaluation, but held until it ends.
+    held_.push_back(std::move(line));
+    return held_.back().get();
 }
 
 std::shared_ptr<const LineReading> SheetEvaluationCache::reading(std::string_view prepared) {

@@ -139,7 +139,13 @@ private:
         return std::nullopt;
     }
     // The line kept for the line at the index, as remember() keeps it.
-    const RememberedLine* keep(std::size_t index, std::shared_ptr<const RememberedLine>&& line);
+    const RememberedLine* keep(std::size_t index, std::shared_ptr<const RememberedLine>&& line) {
+        if (index < start_ || index - start_ >= current_.size()) return hold(std::move(line));
+        auto& kept = current_[index - start_];
+        kept = std::move(line);
+        return kept.get();
+    }
+    const RememberedLine* hold(std::shared_ptr<const RememberedLine>&& line);
     // The lines of the text before the first change and after the last, from the bytes the text
     // begins and ends with as the previous one did; the line of the first change.
     std::size_t align(std::span<const std::string_view> lines, std::size_t same, std::size_t sameEnd);
