@@ -61,31 +61,10 @@ ProgramBody share(ProgramNodes nodes) {
     return std::make_shared<const ProgramNodes>(std::move(nodes));
 }
 
-inline bool isPlainByte(char c) {
-    return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
-}
-
-// Whether the line begins and ends with an ASCII character that is not blank, as most lines do: it is
-// its own trimmed text, with no indent.
-inline bool isPlainRow(std::string_view line) {
-    return !line.empty() && isPlainByte(line.front()) && isPlainByte(line.back());
-}
-
 // The line as a row.
 Row readRow(std::size_t index, std::string_view line) {
-    if (isPlainRow(line)) return {index, 0, line};
+    if (Program::isPlainRow(line)) return {index, 0, line};
     return {index, Program::indentWidth(line), SheetText::trimmed(line)};
-}
-
-// Whether a row that is no header makes a line node rather than a return, break or continue.
-inline bool isPlainLine(std::string_view text) {
-    // Most lines start with a letter none of the words starts with.
-    const char first = text.front();
-    if (first != LanguageWords::returnWord.front() && first != LanguageWords::breakWord.front() &&
-        first != LanguageWords::continueWord.front())
-        return true;
-    return !Program::keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
-           text != LanguageWords::continueWord;
 }
 
 // One pass over the lines with a shared read position. Rows are read as the parser comes to them.
@@ -118,7 +97,7 @@ public:
             node.emplace(parseCompound(*found, row.index, row.indent));
         } else {
             ++position_;
-            if (isPlainLine(row.text))
+            if (Program::isPlainLine(row.text))
                 node.emplace(std::in_place_type<ProgramNode::Line>, ProgramNode::Line{row.index, row.text});
             else
                 node.emplace(simpleStatement(row.text, row.index));
@@ -283,30 +262,8 @@ ProgramNodes Program::parse(std::span<const std::string_view> lines, std::size_t
 Program::Reader::Reader(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
     : lines_(lines), end_(std::min(to, lines.size())), position_(std::min(from, end_)) {}
 
-bool Program::Reader::next(Item& item) {
-    if (position_ >= end_) return false;
-    // Most lines need no parser: a blank line, or a plain row that does not end with a colon (as a
-    // header does), which is a note or a line.
-    const std::string_view line = lines_[position_];
-    if (line.empty()) {
-        item = {ProgramNode::Case::blank, position_++, {}, nullptr};
-        return true;
-    }
-    if (isPlainRow(line) && line.back() != ':') {
-        if ((line.front() == '/' || line.front() == '#') && SheetText::isNote(line)) {
-            item = {ProgramNode::Case::comment, position_++, {}, nullptr};
-            return true;
-        }
-        if (isPlainLine(line)) {
-            item = {ProgramNode::Case::line, position_++, line, nullptr};
-            return true;
-        }
-    }
-    return nextOfRow(item);
-}
-
 bool Program::Reader::nextOfRow(Item& item) {
-    // The same for a row trimmed first.
+    // The same as next() for a row that is to be trimmed first, or a note.
     const Row row = readRow(position_, lines_[position_]);
     if (row.text.empty()) {
         item = {ProgramNode::Case::blank, position_++, {}, nullptr};
@@ -316,7 +273,7 @@ bool Program::Reader::nextOfRow(Item& item) {
         item = {ProgramNode::Case::comment, position_++, {}, nullptr};
         return true;
     }
-    if (!row.text.ends_with(':') && isPlainLine(row.text)) {
+    if (!row.text.ends_with(':') && Program::isPlainLine(row.text)) {
         item = {ProgramNode::Case::line, position_++, row.text, nullptr};
         return true;
     }

@@ -4,6 +4,7 @@
 // loops, def, return, break, continue, notes. Never fails: a header it cannot read becomes an
 // invalid node carrying the message for its line.
 
+#include "Engine/LanguageWords.h"
 #include "Sheet/NameMap.h"
 #include "Sheet/ProgramNode.h"
 
@@ -42,7 +43,22 @@ struct Program {
         // The next item into `item`; false past the last line. A node of one line lasts until the next
         // call; a block (if, for, while, def) lasts as long as the reader, and so do the nodes of its
         // body.
-        bool next(Item& item);
+        bool next(Item& item) {
+            if (position_ >= end_) return false;
+            // Most lines need no parser: a blank line, or a plain row that is neither a header (which
+            // ends with a colon) nor a note.
+            const std::string_view line = lines_[position_];
+            if (line.empty()) {
+                item = {ProgramNode::Case::blank, position_++, {}, nullptr};
+                return true;
+            }
+            if (isPlainRow(line) && line.back() != ':' && line.front() != '/' && line.front() != '#' &&
+                isPlainLine(line)) {
+                item = {ProgramNode::Case::line, position_++, line, nullptr};
+                return true;
+            }
+            return nextOfRow(item);
+        }
 
     private:
         bool nextOfRow(Item& item);
@@ -54,6 +70,24 @@ struct Program {
         std::vector<ProgramNode> kept_;
     };
 
+    // Whether the line begins and ends with an ASCII character that is not blank, as most lines do: it
+    // is its own trimmed text, with no indent.
+    static bool isPlainRow(std::string_view line) {
+        const auto plain = [](char c) {
+            return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t';
+        };
+        return !line.empty() && plain(line.front()) && plain(line.back());
+    }
+    // Whether a trimmed row that is no header makes a line node rather than a return, break or continue.
+    static bool isPlainLine(std::string_view text) {
+        // Most lines start with a letter none of the words starts with.
+        const char first = text.front();
+        if (first != LanguageWords::returnWord.front() && first != LanguageWords::breakWord.front() &&
+            first != LanguageWords::continueWord.front())
+            return true;
+        return !keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
+               text != LanguageWords::continueWord;
+    }
     // Whether the line starts a top-level node whatever the lines around it: it is written at the left
     // edge, is neither blank nor a note, and does not continue an if with elif or else. The nodes
     // before it are made of the lines before it alone.
