@@ -87,8 +87,13 @@ public:
         if (value) {
             unsure = true;
         } else {
+            std::string canonical = unicode::isAscii(name) ? std::string(name) : unicode::nfc(name);
             auto& absent = inputs.absentFunctions;
-            if (std::find(absent.begin(), absent.end(), name) == absent.end()) absent.emplace_back(name);
+            if (std::none_of(absent.begin(), absent.end(),
+                             [&](const auto& entry) { return entry.first == canonical; })) {
+                const std::size_t hash = NameHash{}(canonical);
+                absent.emplace_back(std::move(canonical), hash);
+            }
         }
         return value;
     }
@@ -240,11 +245,10 @@ bool ProgramRunner::inputsHold(const LineInputs& inputs) {
         if (!same(context_.findLine(line), value)) return false;
     // A function is looked for as LineContext::callUserFunction looks: among the other sheets' and then
     // among the sheet's own.
-    const auto defined = [this](std::string_view name) {
-        return findFunction(name) || context_.functions.find(name) != context_.functions.end();
-    };
-    for (const std::string& name : inputs.absentFunctions) {
-        if (unicode::isAscii(name) ? defined(name) : defined(unicode::nfc(name))) return false;
+    for (const auto& [name, hash] : inputs.absentFunctions) {
+        if (findFunction(name)) return false;
+        const auto& own = context_.functions;
+        if (!own.empty() && own.find(HashedName{name, hash}) != own.end()) return false;
     }
     return true;
 }

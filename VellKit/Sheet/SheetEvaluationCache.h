@@ -49,7 +49,8 @@ struct LineInputs {
     };
     std::vector<Name> names;
     std::vector<std::pair<std::int64_t, std::optional<Value>>> lines;
-    std::vector<std::string> absentFunctions; // called, and no def had the name (as written)
+    // Called, and no def had the name: NFC, with its hash (NameHash's).
+    std::vector<std::pair<std::string, std::size_t>> absentFunctions;
 };
 
 // A top-level line's result with what it was evaluated from.
