@@ -103,7 +103,10 @@ private:
         if (index != results_.size())
             return setResult(index, LineResult{std::forward<Arguments>(arguments)...});
         if (!resultGoesTo(index)) return nullptr;
-        return &results_.emplace_back(std::forward<Arguments>(arguments)...);
+        if constexpr (sizeof...(Arguments) == 0)
+            return &results_.emplace_back();
+        else
+            return &results_.emplace_back(LineResult{std::forward<Arguments>(arguments)...});
     }
     // Whether a result goes to the line at the index, which the line is then marked as given.
     bool resultGoesTo(std::size_t index) {
