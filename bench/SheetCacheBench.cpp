@@ -4,13 +4,13 @@
 // Sheets: the generated mixed sheet of 10,000 lines, 10,000 curve lines, 2,000 surface lines, and a
 // sheet holding one very long line "1+1+…" (each iteration changes a short line below it). Also
 // a long line alone, by its length, read and evaluated (or refused as too long). The cache evaluates
-// the lines above an edit no more, so the mixed sheet is also keyed near its top and at its end, and
-// typed into line after line at its end.
+// the lines above an edit no more, so the mixed sheet is also keyed near its top and at its end, given a
+// line break near its top (which moves every line below), and typed into line after line at its end.
 //
 //   SheetCacheBench [benchmark flags]
 //   SheetCacheBench --profile SHEET afresh|cached [KEYS]   KEYS keys (10) inside profiledKeys(), after a
-//       warm-up, with the budget's clock held still; SHEET is mixed, mixedTop, mixedEnd, curves or
-//       surfaces:
+//       warm-up, with the budget's clock held still; SHEET is mixed, mixedTop, mixedTopReturn, mixedEnd,
+//       curves or surfaces:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetCacheBench --profile mixed
 //   cached
 
@@ -64,6 +64,11 @@ Edit mixedSheet(double at = 0.5) {
 // As the editor's benchmark types: at the end of line 6.
 Edit mixedSheetTop() {
     return typedInto(linesOf(bench::generateSheet({.lines = 10000})), 5, "1");
+}
+
+// As the editor's benchmark types Return: a line break at the end of line 6.
+Edit mixedSheetTopReturn() {
+    return typedInto(linesOf(bench::generateSheet({.lines = 10000})), 5, "\n");
 }
 
 // Curves with a few different bounds and expressions, some reading a named value above them.
@@ -160,6 +165,12 @@ void BM_KeyMixedTop10000(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyMixedTop10000)->Unit(benchmark::kMillisecond);
 
+void BM_ReturnMixedTop10000(benchmark::State& state) {
+    static const Edit edit = mixedSheetTopReturn();
+    keyCached(state, edit);
+}
+BENCHMARK(BM_ReturnMixedTop10000)->Unit(benchmark::kMillisecond);
+
 void BM_KeyMixedEnd10000(benchmark::State& state) {
     static const Edit edit = mixedSheet(0.99);
     keyCached(state, edit);
@@ -249,18 +260,20 @@ int profile(int argc, char** argv) {
         const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), keys);
         if (ec != std::errc() || end != count.data() + count.size()) keys = 0;
     }
-    const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedEnd" || sheet == "curves" ||
-                       sheet == "surfaces";
+    const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedTopReturn" ||
+                       sheet == "mixedEnd" || sheet == "curves" || sheet == "surfaces";
     if (!known || (mode != "afresh" && mode != "cached") || keys == 0 || argc > 5) {
-        std::cerr << "usage: SheetCacheBench --profile mixed|mixedTop|mixedEnd|curves|surfaces afresh|cached "
-                     "[KEYS]\n";
+        std::cerr
+            << "usage: SheetCacheBench --profile mixed|mixedTop|mixedTopReturn|mixedEnd|curves|surfaces "
+               "afresh|cached [KEYS]\n";
         return 2;
     }
-    const Edit edit = sheet == "mixed"      ? mixedSheet()
-                      : sheet == "mixedTop" ? mixedSheetTop()
-                      : sheet == "mixedEnd" ? mixedSheet(0.99)
-                      : sheet == "curves"   ? curveSheet()
-                                            : surfaceSheet();
+    const Edit edit = sheet == "mixed"            ? mixedSheet()
+                      : sheet == "mixedTop"       ? mixedSheetTop()
+                      : sheet == "mixedTopReturn" ? mixedSheetTopReturn()
+                      : sheet == "mixedEnd"       ? mixedSheet(0.99)
+                      : sheet == "curves"         ? curveSheet()
+                                                  : surfaceSheet();
     SheetEvaluationCache cache(stillClock());
     SheetEvaluationCache* used = mode == "cached" ? &cache : nullptr;
     // The warm-up: tables built on first use, and the cache filled with the sheet before the key.

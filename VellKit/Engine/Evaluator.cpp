@@ -84,8 +84,7 @@ Value Evaluator::evaluateNode(const Expr& expression) const {
     case Expr::Case::ref: {
         const auto line = expression.as<Expr::Ref>()->line;
         if (auto value = context_->lineValue(line)) return std::move(*value);
-        const auto n = decimal(line);
-        throw CalcError(L10n::text("#" + n + " が見つかりません", "#" + n + " not found"));
+        throw CalcError(lineNotFound(line));
     }
     case Expr::Case::unary:
         return evaluateUnary(*expression.as<Expr::Unary>());
@@ -222,18 +221,14 @@ Value Evaluator::evaluatePercentOf(const Expr::PercentOf& node) const {
     return Value(figure, std::move(whole.unit));
 }
 
-bool Evaluator::beginsWithUndefinedName(const Expr& expression) const {
+const Expr& Evaluator::evaluatedFirst(const Expr& expression) {
     // Down the operands that evaluate() takes first.
     const Expr* first = &expression;
     for (;;) {
         switch (first->kind()) {
-        case Expr::Case::identifier: {
-            const std::string& name = first->as<Expr::Identifier>()->name;
-            return !context_->lookupName(name) && !constant(name) && !findUnit(name);
-        }
         case Expr::Case::list: {
             const auto& items = first->as<Expr::List>()->items;
-            if (items.empty()) return false;
+            if (items.empty()) return *first;
             first = items.front().get();
             break;
         }
@@ -255,7 +250,7 @@ bool Evaluator::beginsWithUndefinedName(const Expr& expression) const {
         case Expr::Case::call: {
             // Without arguments the call itself comes first.
             const auto& arguments = first->as<Expr::Call>()->arguments;
-            if (arguments.empty()) return false;
+            if (arguments.empty()) return *first;
             first = arguments.front().get();
             break;
         }
@@ -265,12 +260,31 @@ bool Evaluator::beginsWithUndefinedName(const Expr& expression) const {
         case Expr::Case::percentOf:
             first = first->as<Expr::PercentOf>()->share.get();
             break;
+        case Expr::Case::identifier:
         case Expr::Case::number:
         case Expr::Case::text:
         case Expr::Case::ref:
-            return false;
+            return *first;
         }
     }
+}
+
+bool Evaluator::beginsWithUndefinedName(const Expr& expression) const {
+    const auto* identifier = evaluatedFirst(expression).as<Expr::Identifier>();
+    if (!identifier) return false;
+    const std::string& name = identifier->name;
+    return !context_->lookupName(name) && !constant(name) && !findUnit(name);
+}
+
+std::optional<std::string> Evaluator::missingFirstLine(const Expr& expression) const {
+    const auto* ref = evaluatedFirst(expression).as<Expr::Ref>();
+    if (!ref || context_->lineValue(ref->line)) return std::nullopt;
+    return lineNotFound(ref->line);
+}
+
+std::string Evaluator::lineNotFound(std::int64_t line) {
+    const auto n = decimal(line);
+    return L10n::text("#" + n + " が見つかりません", "#" + n + " not found");
 }
 
 Value Evaluator::resolveIdentifier(std::string_view name) const {

@@ -44,8 +44,16 @@ public:
     // would first ask, so a caller that only needs to know the evaluation fails (a line of prose,
     // which becomes a note) can skip evaluating, and throwing, when this holds.
     bool beginsWithUndefinedName(const Expr& expression) const;
+    // The message evaluate() would fail with when it begins by reading a line number that has no
+    // value, asking the context about that line exactly as evaluate() would first ask; none when it
+    // does not begin so. Throwing costs more than a whole line of figures.
+    std::optional<std::string> missingFirstLine(const Expr& expression) const;
 
 private:
+    // The node whose evaluation evaluate() comes to first: down the first operands to a leaf, or to a
+    // call without arguments or an empty list.
+    static const Expr& evaluatedFirst(const Expr& expression);
+    static std::string lineNotFound(std::int64_t line);
     // The value of a bare name: the context, then the constants, then the units.
     Value resolveIdentifier(std::string_view name) const;
     // A defined name, or defined names written side by side ("rent food").

@@ -17,19 +17,22 @@ bool cannotAddUnits(const Value& a, const Value& b) {
            a.unit->dimensions() != b.unit->dimensions();
 }
 
-// Adds values[from...] onto `partial` (the running total on the left). When an addition fails, says
-// why; `partial` then holds the total before the failing addition.
-SumFailure addOnto(std::optional<ValueSum>& partial, std::span<const Value> values, std::size_t from) {
-    for (std::size_t i = from; i < values.size(); ++i) {
+// Adds values [from, to) onto `partial` (the running total on the left), the value at i being
+// `at(i)`. When an addition fails, says why; `partial` then holds the total before the failing
+// addition.
+template <typename At>
+SumFailure addOnto(std::optional<ValueSum>& partial, std::size_t from, std::size_t to, const At& at) {
+    for (std::size_t i = from; i < to; ++i) {
+        const Value& value = at(i);
         if (!partial) {
-            partial.emplace(values[i]);
+            partial.emplace(value);
             continue;
         }
         // Numbers whose units measure different things cannot be added; knowing it beforehand saves
         // the throw, which costs more than a whole line.
-        if (cannotAddUnits(partial->uncorrected(), values[i])) return SumFailure::mixedUnits;
+        if (cannotAddUnits(partial->uncorrected(), value)) return SumFailure::mixedUnits;
         try {
-            partial->add(values[i]);
+            partial->add(value);
         } catch (const CalcError&) {
             // Every mix of units is found above: what the addition still refuses is a total past the
             // largest number.
@@ -82,36 +85,75 @@ void bindInScope(LineContext::Scope& scope, std::string_view name, Value value) 
 
 } // namespace
 
-RunningSum RunningSum::settled() {
+void RunningSum::resume(const Settled& settled) {
+    clear();
+    partial_ = settled.partial;
+    total_ = settled.total;
+    failure_ = settled.failure;
+}
+
+RunningSum::Settled RunningSum::settled() {
     SumFailure failure = SumFailure::none;
-    total(failure);
-    RunningSum sum;
-    sum.partial_ = partial_;
-    sum.failure_ = failure_;
-    return sum;
+    totalInPlace(failure);
+    return {partial_, total_, failure_};
+}
+
+void RunningSum::grow() {
+    // Room for a short sheet's values at once, rather than growing the list line by line.
+    values_.resize(std::max<std::size_t>(64, 2 * values_.size()));
 }
 
 void RunningSum::clear() {
-    values_.clear();
+    count_ = 0;
+    if (!copies_.empty()) copies_.clear();
     added_ = 0;
     partial_.reset();
+    total_.reset();
     failure_ = SumFailure::none;
 }
 
 std::optional<Value> RunningSum::total(SumFailure& failure) {
-    if (failure_ == SumFailure::none && added_ < values_.size()) {
-        failure_ = addOnto(partial_, values_, added_);
-        added_ = values_.size();
+    const Value* total = totalInPlace(failure);
+    return total ? std::optional<Value>(*total) : std::nullopt;
+}
+
+const Value* RunningSum::totalInPlace(SumFailure& failure) {
+    if (failure_ == SumFailure::none && added_ < count_) {
+        failure_ =
+            addOnto(partial_, added_, count_, [&](std::size_t i) -> const Value& { return *values_[i]; });
+        added_ = count_;
+        total_.reset();
     }
     if (failure_ != SumFailure::none) {
         failure = failure_;
-        return std::nullopt;
+        return nullptr;
     }
-    if (!partial_) return std::nullopt;
-    return partial_->total();
+    if (!partial_) return nullptr;
+    if (!total_) total_ = partial_->total();
+    return &*total_;
 }
 
-LineContext::LineContext(ProgramBudget::ClockSource clock) : budget(std::move(clock)) {}
+LineContext::LineContext(ProgramBudget::ClockSource clock, Room* room)
+    : budget(std::move(clock)), room_(room) {
+    if (!room_) return;
+    byLine_.swap(room_->byLine);
+    stamp_ = room_->stamp + 1;
+    std::swap(all, room_->all);
+    all.clear();
+    names_.swap(room_->names);
+}
+
+LineContext::~LineContext() {
+    if (!room_) return;
+    // Names no longer assigned are let go once they are many.
+    if (names_.size() > 2 * assignedNames_ + 64)
+        std::erase_if(names_, [&](const auto& entry) { return entry.second.stamp != stamp_; });
+    room_->names.swap(names_);
+    room_->byLine.swap(byLine_);
+    room_->stamp = stamp_;
+    all.clear();
+    std::swap(room_->all, all);
+}
 
 std::optional<Value> LineContext::lookupName(std::string_view name) {
     return withCanonical(name, [this](std::string_view canonical) { return lookupCanonical(canonical); });
@@ -119,8 +161,9 @@ std::optional<Value> LineContext::lookupName(std::string_view name) {
 
 std::optional<Value> LineContext::lookupCanonical(std::string_view name) {
     // Most sheets name few lines: the name is hashed only when some are named.
-    const bool named = !names.empty() || (resumedNames_ && !resumedNames_->empty());
-    return lookup(name, named ? NameHash{}(name) : 0, LanguageWords::specialRole(name));
+    const bool named = assignedNames_ != 0 || (resumedNames_ && !resumedNames_->empty());
+    const Value* value = find(name, named ? NameHash{}(name) : 0, LanguageWords::specialRole(name));
+    return value ? std::optional<Value>(*value) : std::nullopt;
 }
 
 LineContext::NameKey LineContext::nameKey(std::string_view name) {
@@ -130,43 +173,47 @@ LineContext::NameKey LineContext::nameKey(std::string_view name) {
 }
 
 std::optional<Value> LineContext::lookup(const NameKey& key) {
-    return lookup(key.name, key.hash, key.role);
+    const Value* value = find(key);
+    return value ? std::optional<Value>(*value) : std::nullopt;
 }
 
-std::optional<Value> LineContext::lookup(std::string_view name, std::size_t hash,
-                                         std::optional<LanguageWords::SpecialRole> role) {
+const Value* LineContext::find(std::string_view name, std::size_t hash,
+                               std::optional<LanguageWords::SpecialRole> role) {
     if (!locals.empty())
-        if (const Value* local = findInScope(locals.back(), name)) return *local;
+        if (const Value* local = findInScope(locals.back(), name)) return local;
     if (role) {
         switch (*role) {
         case LanguageWords::SpecialRole::previousAnswer:
-            return previous;
+            return previous.get();
         case LanguageWords::SpecialRole::blockSum:
             return runningSum(block);
         case LanguageWords::SpecialRole::sheetTotal:
             return runningSum(all);
         }
     }
-    if (!filter_.mayHold(hash)) return std::nullopt;
+    if (!filter_.mayHold(hash)) return nullptr;
     const HashedName hashed{name, hash};
-    if (!names.empty())
-        if (const auto found = names.find(hashed); found != names.end()) return found->second;
+    if (assignedNames_ != 0)
+        if (const auto found = names_.find(hashed); found != names_.end() && found->second.stamp == stamp_)
+            return &found->second.value;
     if (resumedNames_ && !resumedNames_->empty())
         if (const auto found = resumedNames_->find(hashed); found != resumedNames_->end())
-            return found->second;
-    return std::nullopt;
+            return &found->second;
+    return nullptr;
 }
 
-std::optional<Value> LineContext::runningSum(RunningSum& sum) {
+const Value* LineContext::runningSum(RunningSum& sum) {
     SumFailure failure = SumFailure::none;
-    std::optional<Value> total = sum.total(failure);
+    const Value* total = sum.totalInPlace(failure);
     if (failure != SumFailure::none) sumFailure = failure;
     return total;
 }
 
 std::optional<Value> LineContext::sumValues(std::span<const Value> values) {
     std::optional<ValueSum> total;
-    if (const SumFailure failure = addOnto(total, values, 0); failure != SumFailure::none) {
+    if (const SumFailure failure =
+            addOnto(total, 0, values.size(), [&](std::size_t i) -> const Value& { return values[i]; });
+        failure != SumFailure::none) {
         sumFailure = failure;
         return std::nullopt;
     }
@@ -180,53 +227,77 @@ void LineContext::assign(std::string_view name, Value value) {
             bindInScope(locals.back(), canonical, std::move(value));
             return 0;
         }
-        const HashedName hashed{canonical, NameHash{}(canonical)};
-        if (const auto found = names.find(hashed); found != names.end()) {
-            found->second = std::move(value);
-        } else {
-            names.emplace(std::string(canonical), std::move(value));
-            filter_.add(hashed.hash);
-        }
+        assignCanonical(canonical, NameHash{}(canonical), std::move(value));
         return 0;
     });
 }
 
+void LineContext::assign(const NameKey& key, Value value) {
+    if (!locals.empty()) {
+        bindInScope(locals.back(), key.name, std::move(value));
+        return;
+    }
+    assignCanonical(key.name, key.hash, std::move(value));
+}
+
+void LineContext::assignCanonical(std::string_view name, std::size_t hash, Value value) {
+    const HashedName hashed{name, hash};
+    // A name assigned in an earlier evaluation keeps its place.
+    if (const auto found = names_.find(hashed); found != names_.end()) {
+        found->second.value = std::move(value);
+        if (found->second.stamp == stamp_) return;
+        found->second.stamp = stamp_;
+    } else {
+        names_.emplace(std::string(name), NamedValue{std::move(value), stamp_});
+    }
+    ++assignedNames_;
+    filter_.add(hash);
+}
+
 std::optional<Value> LineContext::lineValue(std::int64_t line) {
-    if (line < 1) return std::nullopt;
+    const Value* value = findLine(line);
+    return value ? std::optional<Value>(*value) : std::nullopt;
+}
+
+const Value* LineContext::findLine(std::int64_t line) const {
+    if (line < 1) return nullptr;
     const auto at = static_cast<std::uint64_t>(line);
-    // Every line stored holds a value: an empty place is one this evaluation did not store.
-    if (at < byLine_.size() && byLine_[at]) return byLine_[at];
-    if (resumedLines_ && at < resumedLines_->size()) return (*resumedLines_)[at];
-    return std::nullopt;
+    if (at < byLine_.size() && byLine_[at].stamp == stamp_) return byLine_[at].stored();
+    if (resumedLines_ && at < resumedLines_->size() && (*resumedLines_)[at]) return &*(*resumedLines_)[at];
+    return nullptr;
 }
 
 void LineContext::recordLine(std::int64_t line, const Value& value) {
     if (line < 1) return;
-    const auto at = static_cast<std::size_t>(line);
+    StoredLine& stored = storeLine(line);
+    stored.copy = value;
+    stored.value = nullptr;
+}
+
+void LineContext::makeLinesThrough(std::size_t line) {
     // Every line's place is made with the first: a line past them has no value either way.
-    if (at >= byLine_.size()) byLine_.resize(std::max(expectedLines_, at) + 1);
-    byLine_[at] = value;
+    byLine_.resize(std::max(expectedLines_, line) + 1);
 }
 
 LineContext::State LineContext::state() {
     State state;
-    if (names.empty()) {
+    if (assignedNames_ == 0) {
         state.names = resumedNames_;
     } else {
         auto merged = std::make_shared<NameMap<Value>>(resumedNames_ ? *resumedNames_ : NameMap<Value>());
-        for (const auto& [name, value] : names)
-            merged->insert_or_assign(name, value);
+        for (const auto& [name, named] : names_)
+            if (named.stamp == stamp_) merged->insert_or_assign(name, named.value);
         state.names = std::move(merged);
     }
-    state.previous = previous;
+    state.previous = previous.copy();
     state.block = block.settled();
     state.all = all.settled();
     state.functions = functions;
     auto lines = std::make_shared<std::vector<std::optional<Value>>>(
         resumedLines_ ? *resumedLines_ : std::vector<std::optional<Value>>());
-    if (lines->size() < byLine_.size()) lines->resize(byLine_.size());
-    for (std::size_t i = 0; i < byLine_.size(); ++i)
-        if (byLine_[i]) (*lines)[i] = byLine_[i];
+    if (lines->size() < storedEnd_) lines->resize(storedEnd_);
+    for (std::size_t i = 0; i < storedEnd_; ++i)
+        if (byLine_[i].stamp == stamp_) (*lines)[i] = *byLine_[i].stored();
     state.lineValues = std::move(lines);
     state.steps = budget.steps();
     state.filter = std::make_shared<const NameFilter>(filter_);
@@ -234,15 +305,17 @@ LineContext::State LineContext::state() {
 }
 
 void LineContext::resume(const State& state) {
-    names.clear();
     resumedNames_ = state.names;
     previous = state.previous;
-    block = state.block;
-    all = state.all;
+    block.resume(state.block);
+    all.resume(state.all);
     sumFailure = SumFailure::none;
     functions = state.functions;
     locals.clear();
-    byLine_.clear();
+    // The names assigned and lines stored so far are forgotten.
+    ++stamp_;
+    assignedNames_ = 0;
+    storedEnd_ = 0;
     resumedLines_ = state.lineValues;
     filter_ = state.filter ? *state.filter : NameFilter();
     budget.resumeSteps(state.steps);

@@ -9,7 +9,6 @@
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace vell {
@@ -62,59 +61,64 @@ ProgramBody share(ProgramNodes nodes) {
     return std::make_shared<const ProgramNodes>(std::move(nodes));
 }
 
-// The line as a row. Most lines begin and end with an ASCII character that is not blank, and are
-// their own trimmed text, with no indent.
+// The line as a row.
 Row readRow(std::size_t index, std::string_view line) {
-    const auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && c != '\t'; };
-    if (!line.empty() && plain(line.front()) && plain(line.back())) return {index, 0, line};
+    if (Program::isPlainRow(line)) return {index, 0, line};
     return {index, Program::indentWidth(line), SheetText::trimmed(line)};
 }
 
-// One pass over the rows with a shared read position.
+// One pass over the lines with a shared read position. Rows are read as the parser comes to them.
 class BlockParser {
 public:
-    explicit BlockParser(std::span<const Row> rows) : rows_(rows) {}
+    BlockParser(std::span<const std::string_view> lines, std::size_t& position, std::size_t end)
+        : lines_(lines), position_(position), end_(end) {}
 
     ProgramNodes parseBlock(int minIndent) {
         ProgramNodes nodes;
-        // The top level takes most rows; its nodes are made without growing the list again and again.
-        if (position_ == 0) nodes.reserve(rows_.size());
-        while (position_ < rows_.size()) {
-            const Row& row = rows_[position_];
-            if (row.text.empty()) {
-                nodes.emplace_back(std::in_place_type<ProgramNode::Blank>, ProgramNode::Blank{row.index});
-                ++position_;
-            } else if (SheetText::isNote(row.text)) {
-                nodes.emplace_back(std::in_place_type<ProgramNode::Comment>, ProgramNode::Comment{row.index});
-                ++position_;
-            } else if (row.indent < minIndent) {
-                break;
-            } else if (const auto found = header(row.text)) {
-                nodes.push_back(parseCompound(*found, row.index, row.indent));
-            } else {
-                ++position_;
-                if (isPlainLine(row.text))
-                    nodes.emplace_back(std::in_place_type<ProgramNode::Line>,
-                                       ProgramNode::Line{row.index, row.text});
-                else
-                    nodes.push_back(simpleStatement(row.text, row.index));
-            }
-        }
+        std::optional<ProgramNode> node;
+        while (parseNext(minIndent, node))
+            nodes.push_back(std::move(*node));
         return nodes;
     }
 
+    // The block's next node from the read position into `node`; false at the block's end.
+    bool parseNext(int minIndent, std::optional<ProgramNode>& node) {
+        if (position_ >= end_) return false;
+        const Row row = rowAt(position_);
+        if (row.text.empty()) {
+            node.emplace(std::in_place_type<ProgramNode::Blank>, ProgramNode::Blank{row.index});
+            ++position_;
+        } else if (SheetText::isNote(row.text)) {
+            node.emplace(std::in_place_type<ProgramNode::Comment>, ProgramNode::Comment{row.index});
+            ++position_;
+        } else if (row.indent < minIndent) {
+            return false;
+        } else if (const auto found = header(row.text)) {
+            node.emplace(parseCompound(*found, row.index, row.indent));
+        } else {
+            ++position_;
+            if (Program::isPlainLine(row.text))
+                node.emplace(std::in_place_type<ProgramNode::Line>, ProgramNode::Line{row.index, row.text});
+            else
+                node.emplace(simpleStatement(row.text, row.index));
+        }
+        return true;
+    }
+
 private:
+    Row rowAt(std::size_t index) const { return readRow(index, lines_[index]); }
+
     // The next row that is neither blank nor a note, from the read position; the position stays.
-    std::optional<std::size_t> nextSignificant() const {
-        for (std::size_t i = position_; i < rows_.size(); ++i)
-            if (!isSkipped(rows_[i])) return i;
+    std::optional<Row> nextSignificant() const {
+        for (std::size_t i = position_; i < end_; ++i)
+            if (const Row row = rowAt(i); !isSkipped(row)) return row;
         return std::nullopt;
     }
 
     ProgramNodes parseBody(int headerIndent) {
         const auto next = nextSignificant();
-        if (!next || rows_[*next].indent <= headerIndent) return {};
-        return parseBlock(rows_[*next].indent);
+        if (!next || next->indent <= headerIndent) return {};
+        return parseBlock(next->indent);
     }
 
     ProgramNode parseCompound(const Header& found, std::size_t index, int indent) {
@@ -196,33 +200,21 @@ private:
 
         ++position_;
         addBranch(index, conditionText, parseBody(indent));
-        while (const auto next = nextSignificant()) {
-            const Row& row = rows_[*next];
-            if (row.indent != indent || !row.text.ends_with(':')) break;
-            const auto found = header(row.text);
+        while (const auto row = nextSignificant()) {
+            if (row->indent != indent || !row->text.ends_with(':')) break;
+            const auto found = header(row->text);
             if (!found) break;
             if (found->kind == HeaderKind::elseHeader) {
-                position_ = *next + 1;
-                branches.push_back({row.index, nullptr, share(parseBody(indent))});
+                position_ = row->index + 1;
+                branches.push_back({row->index, nullptr, share(parseBody(indent))});
                 break;
             }
             if (found->kind != HeaderKind::elifHeader) break;
-            position_ = *next + 1;
-            addBranch(row.index, found->rest, parseBody(indent));
+            position_ = row->index + 1;
+            addBranch(row->index, found->rest, parseBody(indent));
         }
         if (failure) return invalid(index, std::move(*failure));
         return ProgramNode(ProgramNode::IfChain{std::move(branches)});
-    }
-
-    // Whether simpleStatement() makes a line node of the text.
-    static bool isPlainLine(std::string_view text) {
-        // Most lines start with a letter none of the words starts with.
-        const char first = text.front();
-        if (first != LanguageWords::returnWord.front() && first != LanguageWords::breakWord.front() &&
-            first != LanguageWords::continueWord.front())
-            return true;
-        return !Program::keywordRest(text, LanguageWords::returnWord) && text != LanguageWords::breakWord &&
-               text != LanguageWords::continueWord;
     }
 
     static ProgramNode simpleStatement(std::string_view text, std::size_t index) {
@@ -238,8 +230,9 @@ private:
         return ProgramNode(ProgramNode::Line{index, text});
     }
 
-    std::span<const Row> rows_;
-    std::size_t position_ = 0;
+    std::span<const std::string_view> lines_;
+    std::size_t& position_;
+    std::size_t end_;
 };
 
 bool isLetter(char32_t scalar) {
@@ -255,20 +248,50 @@ ProgramNodes Program::parse(std::span<const std::string_view> lines) {
 
 ProgramNodes Program::parse(std::span<const std::string_view> lines, std::size_t from, std::size_t to) {
     to = std::min(to, lines.size());
-    from = std::min(from, to);
-    const auto parseRows = [&](std::span<Row> rows) {
-        for (std::size_t i = from; i < to; ++i)
-            rows[i - from] = readRow(i, lines[i]);
-        return BlockParser(rows).parseBlock(0);
-    };
-    // A sheet of a few lines, often a single one, is read without a list on the heap.
-    constexpr std::size_t fewLines = 8;
-    if (to - from <= fewLines) {
-        std::array<Row, fewLines> rows{};
-        return parseRows(std::span<Row>(rows.data(), to - from));
+    std::size_t position = std::min(from, to);
+    BlockParser parser(lines, position, to);
+    ProgramNodes nodes;
+    // The top level takes most lines; its nodes are made without growing the list again and again.
+    nodes.reserve(to - position);
+    std::optional<ProgramNode> node;
+    while (parser.parseNext(0, node))
+        nodes.push_back(std::move(*node));
+    return nodes;
+}
+
+Program::Reader::Reader(std::span<const std::string_view> lines, std::size_t from, std::size_t to)
+    : lines_(lines), end_(std::min(to, lines.size())), position_(std::min(from, end_)) {}
+
+bool Program::Reader::nextOfRow(Item& item) {
+    // The same as next() for a row that is to be trimmed first, or a note.
+    const Row row = readRow(position_, lines_[position_]);
+    if (row.text.empty()) {
+        item = {ProgramNode::Case::blank, position_++, {}, nullptr};
+        return true;
     }
-    std::vector<Row> rows(to - from);
-    return parseRows(rows);
+    if (SheetText::isNote(row.text)) {
+        item = {ProgramNode::Case::comment, position_++, {}, nullptr};
+        return true;
+    }
+    if (!row.text.ends_with(':') && Program::isPlainLine(row.text)) {
+        item = {ProgramNode::Case::line, position_++, row.text, nullptr};
+        return true;
+    }
+    if (!BlockParser(lines_, position_, end_).parseNext(0, node_)) return false;
+    const ProgramNode* node = &*node_;
+    switch (node_->kind()) {
+    case ProgramNode::Case::ifChain:
+    case ProgramNode::Case::forLoop:
+    case ProgramNode::Case::whileLoop:
+    case ProgramNode::Case::define:
+        kept_.push_back(std::move(*node_));
+        node = &kept_.back();
+        break;
+    default:
+        break;
+    }
+    item = {node->kind(), 0, {}, node};
+    return true;
 }
 
 bool Program::startsTopLevelNode(std::string_view line) {

@@ -50,20 +50,20 @@ public:
     std::optional<Value> lookupName(std::string_view name) override {
         LineContext::NameKey key = LineContext::nameKey(name);
         SumFailure sumFailure = SumFailure::none;
-        std::optional<Value> value = lookup(*base_, key, sumFailure);
+        const Value* found = find(*base_, key, sumFailure);
+        std::optional<Value> value = found ? std::optional<Value>(*found) : std::nullopt;
         auto& names = inputs.names;
         if (std::none_of(names.begin(), names.end(),
                          [&](const auto& entry) { return entry.key.name == key.name; }))
             names.push_back({std::move(key), value, sumFailure});
         return value;
     }
-    // The name's value, and what a running sum it found could not add up (which the line's failure
-    // message tells).
-    static std::optional<Value> lookup(LineContext& context, const LineContext::NameKey& key,
-                                       SumFailure& sumFailure) {
+    // The name's value in place (see LineContext::find), and what a running sum it found could not
+    // add up (which the line's failure message tells).
+    static const Value* find(LineContext& context, const LineContext::NameKey& key, SumFailure& sumFailure) {
         const SumFailure before = context.sumFailure;
         context.sumFailure = SumFailure::none;
-        std::optional<Value> value = context.lookup(key);
+        const Value* value = context.find(key);
         sumFailure = context.sumFailure;
         if (before != SumFailure::none) context.sumFailure = before;
         return value;
@@ -87,8 +87,13 @@ public:
         if (value) {
             unsure = true;
         } else {
+            std::string canonical = unicode::isAscii(name) ? std::string(name) : unicode::nfc(name);
             auto& absent = inputs.absentFunctions;
-            if (std::find(absent.begin(), absent.end(), name) == absent.end()) absent.emplace_back(name);
+            if (std::none_of(absent.begin(), absent.end(),
+                             [&](const auto& entry) { return entry.first == canonical; })) {
+                const std::size_t hash = NameHash{}(canonical);
+                absent.emplace_back(std::move(canonical), hash);
+            }
         }
         return value;
     }
@@ -110,8 +115,8 @@ private:
 
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
                              ProgramBudget::ClockSource clock, SheetEvaluationCache* cache)
-    : lines_(std::move(lines)), context_(std::move(clock)), cache_(cache), lineContext_(&context_),
-      visited_(lines_.size()), others_(others) {
+    : lines_(std::move(lines)), context_(std::move(clock), cache ? &cache->room() : nullptr), cache_(cache),
+      lineContext_(&context_), visited_(lines_.size()), others_(others) {
     // The results are made as the lines get them, each once, in the room made here.
     results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
@@ -138,21 +143,22 @@ std::vector<LineResult> ProgramRunner::run() {
         results_.assign(resumeFrom_->results.begin(), resumeFrom_->results.end());
         visited_.setFirst(resumeFrom_->reached);
     }
-    // Both parts stay for the whole evaluation: bodies are known by their nodes.
-    ProgramNodes above;
-    ProgramNodes nodes;
+    // Both parts are read as they run, and their blocks stay for the whole evaluation: bodies are
+    // known by their nodes.
+    std::optional<Program::Reader> above;
+    std::optional<Program::Reader> below;
     try {
         bool ended = false;
         if (takeAt_ > from && takeAt_ < lines_.size()) {
-            above = Program::parse(lines_, from, takeAt_);
+            above.emplace(lines_, from, takeAt_);
             // A break or continue outside every loop ends the evaluation without a mark.
-            ended = execute(above, true).has_value();
+            ended = executeTopLevel(*above).has_value();
             if (!ended) takePoint(takeAt_);
             from = takeAt_;
         }
         if (!ended) {
-            nodes = Program::parse(lines_, from, lines_.size());
-            execute(nodes, true);
+            below.emplace(lines_, from, lines_.size());
+            executeTopLevel(*below);
         }
     } catch (const CalcError& error) {
         failUnvisitedLines(error.message());
@@ -187,65 +193,79 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         failLine(index, text, SheetLineRules::lineTooLongMessage());
         return;
     }
-    if (cache_ && topLevel && homeStack_.empty() && context_.locals.empty()) {
+    if (topLevel && runsThroughCache()) {
         runCachedLine(index, text);
         return;
     }
     context_.sumFailure = SumFailure::none;
-    runRead(index, text, read(SheetLineRules::prepareLine(text, context_.previous)), topLevel);
+    runRead(index, text, read(SheetLineRules::prepareLine(text, static_cast<bool>(context_.previous))),
+            topLevel);
 }
 
 void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
-    const bool afterAnswer = context_.previous.has_value();
+    const bool afterAnswer = static_cast<bool>(context_.previous);
     const auto holds = [this](const LineInputs& inputs) { return inputsHold(inputs); };
-    if (auto remembered = cache_->recall(index, text, afterAnswer, holds)) {
-        replay(index, remembered->result);
-        cache_->remember(index, std::move(remembered));
+    if (const RememberedLine* remembered = cache_->recall(index, text, afterAnswer, holds)) {
+        replay(index, *remembered);
         return;
     }
+    runAndRemember(index, text, afterAnswer);
+}
 
+void ProgramRunner::runAndRemember(std::size_t index, std::string_view text, bool afterAnswer) {
     context_.sumFailure = SumFailure::none;
     const std::shared_ptr<const LineReading> reading =
-        cache_->reading(SheetLineRules::prepareLine(text, context_.previous));
+        cache_->reading(SheetLineRules::prepareLine(text, afterAnswer));
     Recorder recorder(context_);
     lineContext_ = &recorder;
     lineUnsure_ = false;
     runRead(index, text, *reading, true);
     lineContext_ = &context_;
     if (recorder.unsure || lineUnsure_ || !visited_[index]) return;
-    cache_->remember(index,
-                     std::make_shared<const RememberedLine>(RememberedLine{
-                         std::string(text), afterAnswer, results_[index], std::move(recorder.inputs)}));
+    const LineResult& result = results_[index];
+    std::optional<LineContext::NameKey> name;
+    if (result.name && result.outcome.as<Value>()) name = LineContext::nameKey(*result.name);
+    cache_->remember(
+        index, std::make_shared<const RememberedLine>(RememberedLine{
+                   std::string(text), afterAnswer, result, std::move(recorder.inputs), std::move(name)}));
 }
 
 bool ProgramRunner::inputsHold(const LineInputs& inputs) {
+    // The answers are compared where they stand, without copies.
+    const auto same = [](const Value* now, const std::optional<Value>& then) {
+        return now ? then && SheetEvaluationCache::identical(*now, *then) : !then;
+    };
     for (const auto& [key, value, sumFailure] : inputs.names) {
+        // Only a running sum tells what it could not add up.
         SumFailure nowFailing = SumFailure::none;
-        if (!SheetEvaluationCache::identical(Recorder::lookup(context_, key, nowFailing), value) ||
-            nowFailing != sumFailure)
-            return false;
+        const Value* now = key.role ? Recorder::find(context_, key, nowFailing) : context_.find(key);
+        if (!same(now, value) || nowFailing != sumFailure) return false;
     }
     for (const auto& [line, value] : inputs.lines)
-        if (!SheetEvaluationCache::identical(context_.lineValue(line), value)) return false;
-    for (const std::string& name : inputs.absentFunctions) {
-        if (unicode::isAscii(name) ? findFunction(name) : findFunction(unicode::nfc(name))) return false;
+        if (!same(context_.findLine(line), value)) return false;
+    // A function is looked for as LineContext::callUserFunction looks: among the other sheets' and then
+    // among the sheet's own.
+    for (const auto& [name, hash] : inputs.absentFunctions) {
+        if (findFunction(name)) return false;
+        const auto& own = context_.functions;
+        if (!own.empty() && own.find(HashedName{name, hash}) != own.end()) return false;
     }
     return true;
 }
 
-void ProgramRunner::replay(std::size_t index, const LineResult& result) {
+void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
     // As runStatement does after evaluating a line to a value.
-    if (const Value* value = result.outcome.as<Value>()) {
-        context_.previous = *value;
-        context_.recordLine(static_cast<std::int64_t>(index) + 1, *value);
-        if (value->isNumber()) {
-            context_.block.append(*value);
-            context_.all.append(*value);
-        }
-        if (result.name) context_.assign(*result.name, *value);
-    }
+    const LineResult* stored = setResult(index, line.result);
     context_.sumFailure = SumFailure::none;
-    setResult(index, result);
+    if (const Value* value = stored ? stored->outcome.as<Value>() : nullptr) {
+        context_.previous.referTo(*value);
+        context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *value);
+        if (value->isNumber()) {
+            context_.block.appendInPlace(*value);
+            context_.all.appendInPlace(*value);
+        }
+        if (line.name) context_.assign(*line.name, *value);
+    }
 }
 
 LineReading ProgramRunner::read(std::string_view prepared) {
@@ -283,7 +303,7 @@ const ProgramRunner::ReadLine& ProgramRunner::readCached(const ProgramNode::Line
     if (!slot && line.source.size() > SheetLineRules::maxLineBytes)
         slot = ReadLine{std::nullopt, SheetLineRules::lineTooLongMessage()};
     if (!slot) {
-        std::string prepared = SheetLineRules::prepareLine(line.source, context_.previous);
+        std::string prepared = SheetLineRules::prepareLine(line.source, static_cast<bool>(context_.previous));
         slot = cache_ ? *cache_->reading(prepared) : read(prepared);
     }
     return *slot;
@@ -332,20 +352,42 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
         failLine(index, text, {});
         return;
     }
+    // So does a line that begins with a number of a line without a value, as many do once an edit above
+    // them moved the lines they number.
+    if (topLevel && text.find('#') != std::string_view::npos)
+        if (auto message = evaluator.missingFirstLine(*statement.expr)) {
+            failLine(index, text, *message);
+            return;
+        }
     Value value = evaluator.evaluate(*statement.expr);
     if (topLevel && index + 1 == lines_.size()) {
         // Nothing runs after the sheet's last line: what it would leave for later lines is not kept.
         setResult(index, {LineOutcome::value(std::move(value)), statement.name});
         return;
     }
-    context_.previous = value;
-    if (homeStack_.empty()) context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
-    if (topLevel && value.isNumber()) {
-        context_.block.append(value);
-        context_.all.append(value);
+    if (topLevel) {
+        // A top-level line runs once: its result stays, and its value is referred to where it is.
+        const LineResult* stored = setResult(index, {LineOutcome::value(value), statement.name});
+        if (const Value* kept = stored ? stored->outcome.as<Value>() : nullptr) {
+            context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *kept);
+            if (kept->isNumber()) {
+                context_.block.appendInPlace(*kept);
+                context_.all.appendInPlace(*kept);
+            }
+            if (statement.name) context_.assign(*statement.name, *kept);
+            context_.previous.referTo(*kept);
+            return;
+        }
+        if (value.isNumber()) {
+            context_.block.append(value);
+            context_.all.append(value);
+        }
+    } else if (homeStack_.empty()) {
+        context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
     }
     if (statement.name) context_.assign(*statement.name, value);
-    setResult(index, {LineOutcome::value(std::move(value)), statement.name});
+    if (!topLevel) setResult(index, {LineOutcome::value(value), statement.name});
+    context_.previous = std::move(value);
 }
 
 void ProgramRunner::failLine(std::size_t index, std::string_view text, const std::string& message) {
@@ -373,32 +415,22 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
     return true;
 }
 
-bool ProgramRunner::resultGoesTo(std::size_t index) {
-    if (!homeStack_.empty() || index >= lines_.size()) return false;
-    if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
-    visited_.set(index);
-    return true;
-}
-
-void ProgramRunner::setResult(std::size_t index, const LineResult& result) {
-    if (!resultGoesTo(index)) return;
-    if (index < results_.size()) {
-        results_[index] = result;
-        return;
-    }
+const LineResult* ProgramRunner::setResult(std::size_t index, const LineResult& result) {
+    if (!resultGoesTo(index)) return nullptr;
+    // Most lines get their result in line order.
+    if (index == results_.size()) return &results_.emplace_back(result);
+    if (index < results_.size()) return &(results_[index] = result);
     results_.resize(index);
-    results_.push_back(result);
+    return &results_.emplace_back(result);
 }
 
-void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
-    if (!resultGoesTo(index)) return;
-    if (index < results_.size()) {
-        results_[index] = std::move(result);
-        return;
-    }
+const LineResult* ProgramRunner::setResult(std::size_t index, LineResult&& result) {
+    if (!resultGoesTo(index)) return nullptr;
+    if (index == results_.size()) return &results_.emplace_back(std::move(result));
+    if (index < results_.size()) return &(results_[index] = std::move(result));
     // Lines left without a result on the way stay blank.
     results_.resize(index);
-    results_.push_back(std::move(result));
+    return &results_.emplace_back(std::move(result));
 }
 
 void ProgramRunner::failUnvisitedLines(const std::string& message) {
@@ -407,57 +439,89 @@ void ProgramRunner::failUnvisitedLines(const std::string& message) {
 }
 
 std::optional<ProgramFlow> ProgramRunner::execute(const ProgramNodes& nodes, bool topLevel) {
-    for (const ProgramNode& node : nodes) {
+    for (const ProgramNode& node : nodes)
+        if (auto flow = executeNode(node, topLevel)) return flow;
+    return std::nullopt;
+}
+
+std::optional<ProgramFlow> ProgramRunner::executeTopLevel(Program::Reader& reader) {
+    Program::Reader::Item item;
+    while (reader.next(item)) {
+        if (item.node) {
+            if (auto flow = executeNode(*item.node, true)) return flow;
+            continue;
+        }
         context_.budget.step();
-        switch (node.kind()) {
-        case ProgramNode::Case::line: {
-            const auto& line = *node.as<ProgramNode::Line>();
-            if (topLevel) {
-                runLine(line.index, line.source, topLevel);
-            } else {
-                // Body lines run many times: their reading is kept.
-                context_.sumFailure = SumFailure::none;
-                runRead(line.index, line.source, readCached(line), topLevel);
-            }
-            break;
-        }
-        case ProgramNode::Case::blank: {
-            if (topLevel) context_.block.clear();
-            setResult(node.as<ProgramNode::Blank>()->index, {});
-            break;
-        }
-        case ProgramNode::Case::comment:
-            setResult(node.as<ProgramNode::Comment>()->index, {LineOutcome::comment(), std::nullopt});
-            break;
-        case ProgramNode::Case::invalid: {
-            const auto& invalid = *node.as<ProgramNode::Invalid>();
-            setResult(invalid.index, failure(invalid.message));
-            break;
-        }
-        case ProgramNode::Case::ifChain:
-            if (auto flow = runIfChain(node.as<ProgramNode::IfChain>()->branches, topLevel)) return flow;
-            break;
-        case ProgramNode::Case::forLoop:
-            if (auto flow = runFor(*node.as<ProgramNode::ForLoop>())) return flow;
-            break;
-        case ProgramNode::Case::whileLoop:
-            if (auto flow = runWhile(*node.as<ProgramNode::WhileLoop>())) return flow;
-            break;
-        case ProgramNode::Case::define:
-            define(*node.as<ProgramNode::Define>());
-            break;
-        case ProgramNode::Case::ret:
-            if (auto flow = runReturn(*node.as<ProgramNode::Ret>())) return flow;
-            break;
-        case ProgramNode::Case::breakLoop:
-            setResult(node.as<ProgramNode::BreakLoop>()->index, {});
-            return ProgramFlow::breakLoop();
-        case ProgramNode::Case::continueLoop:
-            setResult(node.as<ProgramNode::ContinueLoop>()->index, {});
-            return ProgramFlow::continueLoop();
-        }
+        if (item.kind == ProgramNode::Case::line) {
+            if (item.source.size() <= SheetLineRules::maxLineBytes && runsThroughCache())
+                runCachedLine(item.index, item.source);
+            else
+                runLine(item.index, item.source, true);
+        } else if (item.kind == ProgramNode::Case::blank)
+            runBlank(item.index, true);
+        else
+            runComment(item.index);
     }
     return std::nullopt;
+}
+
+std::optional<ProgramFlow> ProgramRunner::executeNode(const ProgramNode& node, bool topLevel) {
+    context_.budget.step();
+    switch (node.kind()) {
+    case ProgramNode::Case::line: {
+        const auto& line = *node.as<ProgramNode::Line>();
+        if (topLevel) {
+            runLine(line.index, line.source, topLevel);
+        } else {
+            // Body lines run many times: their reading is kept.
+            context_.sumFailure = SumFailure::none;
+            runRead(line.index, line.source, readCached(line), topLevel);
+        }
+        break;
+    }
+    case ProgramNode::Case::blank:
+        runBlank(node.as<ProgramNode::Blank>()->index, topLevel);
+        break;
+    case ProgramNode::Case::comment:
+        runComment(node.as<ProgramNode::Comment>()->index);
+        break;
+    case ProgramNode::Case::invalid: {
+        const auto& invalid = *node.as<ProgramNode::Invalid>();
+        setResult(invalid.index, failure(invalid.message));
+        break;
+    }
+    case ProgramNode::Case::ifChain:
+        if (auto flow = runIfChain(node.as<ProgramNode::IfChain>()->branches, topLevel)) return flow;
+        break;
+    case ProgramNode::Case::forLoop:
+        if (auto flow = runFor(*node.as<ProgramNode::ForLoop>())) return flow;
+        break;
+    case ProgramNode::Case::whileLoop:
+        if (auto flow = runWhile(*node.as<ProgramNode::WhileLoop>())) return flow;
+        break;
+    case ProgramNode::Case::define:
+        define(*node.as<ProgramNode::Define>());
+        break;
+    case ProgramNode::Case::ret:
+        if (auto flow = runReturn(*node.as<ProgramNode::Ret>())) return flow;
+        break;
+    case ProgramNode::Case::breakLoop:
+        setResult(node.as<ProgramNode::BreakLoop>()->index, {});
+        return ProgramFlow::breakLoop();
+    case ProgramNode::Case::continueLoop:
+        setResult(node.as<ProgramNode::ContinueLoop>()->index, {});
+        return ProgramFlow::continueLoop();
+    }
+    return std::nullopt;
+}
+
+void ProgramRunner::runBlank(std::size_t index, bool topLevel) {
+    if (topLevel) context_.block.clear();
+    emplaceResult(index);
+}
+
+void ProgramRunner::runComment(std::size_t index) {
+    emplaceResult(index, LineOutcome::comment(), std::nullopt);
 }
 
 Value ProgramRunner::evaluate(const Expr& expression) {
@@ -675,7 +739,7 @@ Value ProgramRunner::callFunction(const ProgramBody& body, const std::optional<s
     struct Restore {
         ProgramRunner& runner;
         const std::optional<std::string>& home;
-        std::optional<Value> previous;
+        PreviousAnswer previous;
         ~Restore() {
             runner.context_.previous = std::move(previous);
             runner.popHome(home);

@@ -9,6 +9,7 @@
 #include "Sheet/LineContext.h"
 #include "Sheet/LineResult.h"
 #include "Sheet/NameMap.h"
+#include "Sheet/Program.h"
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/ProgramFlow.h"
 #include "Sheet/ProgramNode.h"
@@ -84,15 +85,36 @@ private:
     void runLine(std::size_t index, std::string_view text, bool topLevel);
     // A top-level line through the cache: taken over when its inputs hold, else evaluated and kept.
     void runCachedLine(std::size_t index, std::string_view text);
+    void runAndRemember(std::size_t index, std::string_view text, bool afterAnswer);
+    // Whether a top-level line may be taken over from the cache, or kept in it: outside every call.
+    bool runsThroughCache() const { return cache_ && homeStack_.empty() && context_.locals.empty(); }
     bool inputsHold(const LineInputs& inputs);
     // What evaluating the line did to the sheet, done again from its result.
-    void replay(std::size_t index, const LineResult& result);
-    // Stores a result unless a function from another sheet runs or the index lies outside the sheet.
-    void setResult(std::size_t index, LineResult&& result);
+    void replay(std::size_t index, const RememberedLine& line);
+    // Stores a result unless a function from another sheet runs or the index lies outside the sheet;
+    // the result as stored, null when it was not. It stays where it is until the results are handed
+    // over, since results_ is made with room for every line and never moves.
+    const LineResult* setResult(std::size_t index, LineResult&& result);
     // The same for a result taken over, copied once into its place.
-    void setResult(std::size_t index, const LineResult& result);
+    const LineResult* setResult(std::size_t index, const LineResult& result);
+    // The same for a result made in its place from the arguments, as most are, line after line.
+    template <typename... Arguments>
+    const LineResult* emplaceResult(std::size_t index, Arguments&&... arguments) {
+        if (index != results_.size())
+            return setResult(index, LineResult{std::forward<Arguments>(arguments)...});
+        if (!resultGoesTo(index)) return nullptr;
+        if constexpr (sizeof...(Arguments) == 0)
+            return &results_.emplace_back();
+        else
+            return &results_.emplace_back(LineResult{std::forward<Arguments>(arguments)...});
+    }
     // Whether a result goes to the line at the index, which the line is then marked as given.
-    bool resultGoesTo(std::size_t index);
+    bool resultGoesTo(std::size_t index) {
+        if (!homeStack_.empty() || index >= lines_.size()) return false;
+        if (!outOfTimeAt_ && context_.budget.outOfTime()) outOfTimeAt_ = index;
+        visited_.set(index);
+        return true;
+    }
     // After an aborted run: the message on every line that got no result and is not empty.
     void failUnvisitedLines(const std::string& message);
     void takePoint(std::size_t at);
@@ -100,6 +122,11 @@ private:
     // Runs the nodes; a return, break or continue that ends them early comes back as the flow.
     // Throws CalcError.
     std::optional<ProgramFlow> execute(const ProgramNodes& nodes, bool topLevel);
+    // The same for the top-level nodes of the reader, each run as it is read.
+    std::optional<ProgramFlow> executeTopLevel(Program::Reader& reader);
+    std::optional<ProgramFlow> executeNode(const ProgramNode& node, bool topLevel);
+    void runBlank(std::size_t index, bool topLevel);
+    void runComment(std::size_t index);
 
     // This sheet's function of that name (NFC), or another sheet's; null when there is none.
     const ProgramFunction* findFunction(std::string_view name);

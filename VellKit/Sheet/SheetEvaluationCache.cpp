@@ -151,6 +151,7 @@ void SheetEvaluationCache::clear() {
     wouldGetFurther_ = false;
     bySource_.reset();
     current_.clear();
+    held_.clear();
     readings_.clear();
     currentReadings_.clear();
     point_.reset();
@@ -201,7 +202,7 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
         text_.resize(text.size());
         std::memcpy(text_.data() + same, text.data() + same, text.size() - same);
     }
-    const std::vector<std::string_view> lines = splitLines(text_, lines_.size());
+    std::vector<std::string_view> lines = splitLines(text_, lines_.size());
     std::size_t changed = 0;
     if (sameText) {
         sharedPrefix_ = lines.size();
@@ -225,11 +226,12 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     currentReadings_.clear();
     takenOver_ = 0;
 
+    const std::size_t lineCount = lines.size();
     std::vector<LineResult> results;
     std::optional<std::size_t> cutAt;
     std::optional<SheetResumePoint> taken;
     {
-        ProgramRunner runner(lines, others, clock_, this);
+        ProgramRunner runner(std::move(lines), others, clock_, this);
         runner.resume(from, takeAt);
         results = runner.run();
         cutAt = runner.ranOutOfTimeAt();
@@ -247,10 +249,10 @@ std::vector<LineResult> SheetEvaluationCache::evaluate(std::string_view text,
     cutAt_ = cutAt;
 
     // The lines above the start are those of the previous text, in their places.
-    lines_.resize(start_);
-    lines_.reserve(lines.size());
-    std::move(current_.begin(), current_.end(), std::back_inserter(lines_));
+    lines_.resize(lineCount);
+    std::move(current_.begin(), current_.end(), lines_.begin() + static_cast<std::ptrdiff_t>(start_));
     current_.clear();
+    held_.clear();
     readings_ = std::move(currentReadings_);
     currentReadings_.clear();
     if (taken) {
@@ -293,16 +295,8 @@ std::size_t SheetEvaluationCache::align(std::span<const std::string_view> lines,
     return changed;
 }
 
-std::optional<std::size_t> SheetEvaluationCache::previousIndex(std::size_t index) const {
-    if (index < sharedPrefix_) return index;
-    if (index < currentCount_ && currentCount_ - index <= sharedSuffix_)
-        return lines_.size() - (currentCount_ - index);
-    return std::nullopt;
-}
-
-std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t index, std::string_view source,
-                                                                   bool afterAnswer,
-                                                                   const InputsHold& holds) {
+const RememberedLine* SheetEvaluationCache::recall(std::size_t index, std::string_view source,
+                                                   bool afterAnswer, const InputsHold& holds) {
     if (const auto previous = previousIndex(index)) {
         // The line and its place are as they were, and so is its text. Each line is recalled once an
         // evaluation, so what it takes over leaves the previous lines.
@@ -316,7 +310,7 @@ std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t i
                     __builtin_prefetch(next + offset);
         if (!line || line->afterAnswer != afterAnswer || !holds(line->inputs)) return nullptr;
         ++takenOver_;
-        return std::move(line);
+        return keep(index, std::move(line));
     }
     const auto fits = [&](const std::shared_ptr<const RememberedLine>& line) {
         return line && line->afterAnswer == afterAnswer && line->source == source && holds(line->inputs);
@@ -340,14 +334,20 @@ std::shared_ptr<const RememberedLine> SheetEvaluationCache::recall(std::size_t i
         const auto& line = lines_[indices[static_cast<std::size_t>(at)]];
         if (fits(line)) {
             ++takenOver_;
-            return line;
+            return keep(index, std::shared_ptr<const RememberedLine>(line));
         }
     }
     return nullptr;
 }
 
 void SheetEvaluationCache::remember(std::size_t index, std::shared_ptr<const RememberedLine> line) {
-    if (index >= start_ && index - start_ < current_.size()) current_[index - start_] = std::move(line);
+    keep(index, std::move(line));
+}
+
+const RememberedLine* SheetEvaluationCache::hold(std::shared_ptr<const RememberedLine>&& line) {
+    // Not kept past the evaluation, but held until it ends.
+    held_.push_back(std::move(line));
+    return held_.back().get();
 }
 
 std::shared_ptr<const LineReading> SheetEvaluationCache::reading(std::string_view prepared) {

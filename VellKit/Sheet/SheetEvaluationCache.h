@@ -49,7 +49,8 @@ struct LineInputs {
     };
     std::vector<Name> names;
     std::vector<std::pair<std::int64_t, std::optional<Value>>> lines;
-    std::vector<std::string> absentFunctions; // called, and no def had the name (as written)
+    // Called, and no def had the name: NFC, with its hash (NameHash's).
+    std::vector<std::pair<std::string, std::size_t>> absentFunctions;
 };
 
 // A top-level line's result with what it was evaluated from.
@@ -58,6 +59,8 @@ struct RememberedLine {
     bool afterAnswer;   // whether there was a previous answer
     LineResult result;
     LineInputs inputs;
+    // The name the result assigns, ready to be assigned again.
+    std::optional<LineContext::NameKey> name;
 };
 
 // Where an evaluation of a sheet stood when it reached a top-level line, for a later evaluation of a
@@ -112,11 +115,14 @@ public:
     // For the sheet's runner. The reading of the prepared text, read now unless kept.
     std::shared_ptr<const LineReading> reading(std::string_view prepared);
     // The previous evaluation's line for the line at the index, when its source and previous answer
-    // agree and its inputs hold; null otherwise. Once a line an evaluation.
-    std::shared_ptr<const RememberedLine> recall(std::size_t index, std::string_view source, bool afterAnswer,
-                                                 const InputsHold& holds);
+    // agree and its inputs hold, kept for the next evaluation as what the line gives (see remember());
+    // null otherwise. Once a line an evaluation; the line stays until the evaluation ends.
+    const RememberedLine* recall(std::size_t index, std::string_view source, bool afterAnswer,
+                                 const InputsHold& holds);
     // Kept for the next evaluation as what the line at the index gave.
     void remember(std::size_t index, std::shared_ptr<const RememberedLine> line);
+    // The room of the evaluation's context, kept from one evaluation to the next.
+    LineContext::Room& room() { return room_; }
 
     // Values that are one and the same: equal numbers to the bit, the same unit in every field,
     // texts byte for byte, lists item by item. (Value's == takes 0 and -0 as one, and canonically
@@ -127,7 +133,20 @@ public:
 private:
     // Where the previous evaluation's line for a current line may be: the lines before the first
     // change and after the last keep their places; the others are found by their text.
-    std::optional<std::size_t> previousIndex(std::size_t index) const;
+    std::optional<std::size_t> previousIndex(std::size_t index) const {
+        if (index < sharedPrefix_) return index;
+        if (index < currentCount_ && currentCount_ - index <= sharedSuffix_)
+            return lines_.size() - (currentCount_ - index);
+        return std::nullopt;
+    }
+    // The line kept for the line at the index, as remember() keeps it.
+    const RememberedLine* keep(std::size_t index, std::shared_ptr<const RememberedLine>&& line) {
+        if (index < start_ || index - start_ >= current_.size()) return hold(std::move(line));
+        auto& kept = current_[index - start_];
+        kept = std::move(line);
+        return kept.get();
+    }
+    const RememberedLine* hold(std::shared_ptr<const RememberedLine>&& line);
     // The lines of the text before the first change and after the last, from the bytes the text
     // begins and ends with as the previous one did; the line of the first change.
     std::size_t align(std::span<const std::string_view> lines, std::size_t same, std::size_t sameEnd);
@@ -150,11 +169,14 @@ private:
     bool wouldGetFurther_ = false;
     std::optional<NameMap<std::vector<std::size_t>>> bySource_; // made on first use
     std::vector<std::shared_ptr<const RememberedLine>> current_;
+    // Lines taken over outside current_, which the evaluation running may still refer to.
+    std::vector<std::shared_ptr<const RememberedLine>> held_;
     NameMap<std::shared_ptr<const LineReading>> readings_;
     NameMap<std::shared_ptr<const LineReading>> currentReadings_;
     // Where the evaluation may go on from, with what the other sheets offered its functions then.
     std::optional<SheetResumePoint> point_;
     std::vector<SharedSheet> pointOffers_;
+    LineContext::Room room_;
 };
 
 } // namespace vell

@@ -31,11 +31,15 @@ std::vector<std::string_view> SheetLineRules::splitLines(std::string_view text) 
 }
 
 std::string SheetLineRules::prepareLine(std::string_view text, const std::optional<Value>& previous) {
+    return prepareLine(text, previous.has_value());
+}
+
+std::string SheetLineRules::prepareLine(std::string_view text, bool afterAnswer) {
     while (text.ends_with("=") || text.ends_with("＝")) {
         text.remove_suffix(text.ends_with("=") ? 1 : std::string_view("＝").size());
         text = SheetText::trimmed(text);
     }
-    if (text.empty() || !previous) return std::string(text);
+    if (text.empty() || !afterAnswer) return std::string(text);
 
     std::size_t afterFirst = 0;
     const char32_t first = unicode::decodeNext(text, afterFirst);

@@ -27,6 +27,8 @@ struct SheetLineRules {
     // The text to tokenise: trailing "=" and "＝" dropped, and "prev " put before a line that
     // continues the previous answer.
     static std::string prepareLine(std::string_view text, const std::optional<Value>& previous);
+    // The same, after a previous answer or not.
+    static std::string prepareLine(std::string_view text, bool afterAnswer);
     // No ASCII digit 0 to 9 in the text (full-width digits do not count).
     static bool hasNoDigits(std::string_view text);
     // The name or its lower-cased form is one of the special names.

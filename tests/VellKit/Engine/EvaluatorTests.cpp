@@ -91,6 +91,34 @@ TEST(Evaluator, BeginsWithUndefinedName) {
     }
 }
 
+// The message exactly when the first thing evaluation does is read a line number without a value;
+// such a line fails with it before it calls or reads anything else.
+TEST(Evaluator, MissingFirstLine) {
+    const EngineSettingsScope english(AppLanguage::english);
+    const struct {
+        std::string_view line;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"#5", "#5 not found"},        {"#5 + 1", "#5 not found"},  {"1 + #5", std::nullopt},
+        {"-#5", "#5 not found"},       {"#5%", "#5 not found"},     {"[#5, 1]", "#5 not found"},
+        {"#5[0]", "#5 not found"},     {"f(#5)", "#5 not found"},   {"#5 in m", "#5 not found"},
+        {"#5 of 5", "#5 not found"},   {"(#5) kg", "#5 not found"}, {"#5 and 0", "#5 not found"},
+        {"#2", std::nullopt},          {"#2 + #5", std::nullopt},   {"#0", "#0 not found"},
+        {"nosuch + #5", std::nullopt}, {"f() + #5", std::nullopt},  {"[] + #5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TestContext context;
+        context.lines.emplace(2, Value(7.0));
+        const Statement statement = Parser(Lexer::tokenize(c.line)).parseStatement();
+        EXPECT_EQ(Evaluator(context).missingFirstLine(*statement.expr), c.message) << c.line;
+        if (c.message) {
+            context.calls.clear();
+            EXPECT_EQ(messageOf([&] { Evaluator(context).evaluate(*statement.expr); }), *c.message) << c.line;
+            EXPECT_TRUE(context.calls.empty()) << c.line;
+        }
+    }
+}
+
 TEST(Evaluator, UndefinedNamesHintAtUppercaseUnits) {
     EngineSettingsScope english(AppLanguage::english);
     const LineCase cases[] = {

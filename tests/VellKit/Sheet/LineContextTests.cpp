@@ -58,7 +58,7 @@ TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
     EXPECT_EQ(context.lookupName("cafe\u0301"), Value(3.0));
     context.assign("cafe\u0301", Value(4.0));
     EXPECT_EQ(context.lookupName("caf\u00e9"), Value(4.0));
-    EXPECT_EQ(context.names.size(), 1u);
+    EXPECT_EQ(context.assignedNames(), 1u);
 
     // Kana and ideographs, composed and with a combining voiced mark.
     context.assign("単価が", Value(5.0));
@@ -66,7 +66,7 @@ TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
     context.assign("ﾃｽﾄ", Value(7.0));
     context.assign("単価か\u3099", Value(6.0));
     EXPECT_EQ(context.lookupName("単価が"), Value(6.0));
-    EXPECT_EQ(context.names.size(), 3u);
+    EXPECT_EQ(context.assignedNames(), 3u);
 }
 
 TEST(LineContext, RunningSums) {
@@ -108,6 +108,96 @@ TEST(LineContext, LineValues) {
     EXPECT_EQ(context.lineValue(2), Value(5.0));
     for (std::int64_t line : {0, -1, 1, 3, 1000000})
         EXPECT_EQ(context.lineValue(line), std::nullopt) << line;
+}
+
+TEST(LineContext, ValuesReferredToInPlaceAreReadWhereTheyStand) {
+    LineContext context;
+    const std::vector<Value> kept{Value(1.0), Value(2.0), Value(4.0)};
+    context.recordLineInPlace(1, kept[0]);
+    context.recordLine(2, Value(8.0));
+    context.recordLineInPlace(3, kept[2]);
+    EXPECT_EQ(context.findLine(1), &kept[0]);
+    EXPECT_EQ(context.lineValue(2), Value(8.0));
+    // Stored again: a copy replaces the value referred to, and the other way round.
+    context.recordLine(1, Value(16.0));
+    context.recordLineInPlace(2, kept[1]);
+    EXPECT_EQ(context.lineValue(1), Value(16.0));
+    EXPECT_EQ(context.findLine(2), &kept[1]);
+    // A line stored far past the others moves their places; copies and values referred to stay.
+    context.recordLine(5000, Value(32.0));
+    EXPECT_EQ(context.lineValue(1), Value(16.0));
+    EXPECT_EQ(context.findLine(3), &kept[2]);
+    EXPECT_EQ(context.lineValue(5000), Value(32.0));
+
+    // Sums of copies and of values in place, cleared and appended to again.
+    for (const Value& value : kept)
+        context.block.appendInPlace(value);
+    context.block.append(Value(8.0));
+    EXPECT_EQ(context.lookupName("sum"), Value(15.0));
+    context.block.appendInPlace(kept[0]);
+    EXPECT_EQ(context.lookupName("sum"), Value(16.0));
+    context.block.clear();
+    EXPECT_EQ(context.lookupName("sum"), std::nullopt);
+    context.block.append(Value(3.0));
+    context.block.appendInPlace(kept[1]);
+    EXPECT_EQ(context.lookupName("sum"), Value(5.0));
+    SumFailure failure = SumFailure::none;
+    EXPECT_EQ(context.block.totalInPlace(failure), context.block.totalInPlace(failure));
+    EXPECT_EQ(*context.block.totalInPlace(failure), Value(5.0));
+
+    // A sum moves with its copies; the sum moved from is empty and takes values again.
+    RunningSum moved = std::move(context.block);
+    moved.append(Value(10.0));
+    EXPECT_EQ(moved.total(failure), Value(15.0));
+    EXPECT_EQ(context.block.total(failure), std::nullopt);
+    context.block.append(Value(1.0));
+    context.block.appendInPlace(kept[2]);
+    EXPECT_EQ(context.block.total(failure), Value(5.0));
+    EXPECT_EQ(failure, SumFailure::none);
+}
+
+TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
+    LineContext::Room room;
+    const std::vector<Value> kept{Value(1.0), Value(2.0)};
+    for (int round = 0; round < 3; ++round) {
+        LineContext context(ProgramBudget::ClockSource{}, &room);
+        // Nothing of the context before.
+        EXPECT_EQ(context.lookupName("x"), std::nullopt) << round;
+        EXPECT_EQ(context.lookupName("total"), std::nullopt) << round;
+        EXPECT_EQ(context.assignedNames(), 0u) << round;
+        for (std::int64_t line : {1, 2, 3})
+            EXPECT_EQ(context.lineValue(line), std::nullopt) << round << ", line " << line;
+
+        // Many names once, then few: those no longer assigned are let go, and may come back.
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "n" + std::to_string(i);
+            EXPECT_EQ(context.lookupName(name), std::nullopt) << round << ", " << name;
+            if (round != 1 || i % 50 == 0) context.assign(name, Value(i));
+        }
+        EXPECT_EQ(context.lookupName("n150"), Value(150.0)) << round;
+        EXPECT_EQ(context.lookupName("n151"), round == 1 ? std::nullopt : std::optional<Value>(Value(151.0)));
+
+        context.reserveLines(3);
+        context.assign("x", Value(round));
+        context.recordLine(1, Value(10.0 * round));
+        context.recordLineInPlace(2, kept[1]);
+        context.all.append(Value(round));
+        context.all.appendInPlace(kept[0]);
+        EXPECT_EQ(context.lookupName("x"), Value(round));
+        EXPECT_EQ(context.lineValue(1), Value(10.0 * round));
+        EXPECT_EQ(context.findLine(2), &kept[1]);
+        EXPECT_EQ(context.lookupName("total"), Value(round + 1.0));
+
+        // A state taken and resumed within the context: the lines stored before it are the state's.
+        const LineContext::State state = context.state();
+        context.recordLine(3, Value(5.0));
+        context.resume(state);
+        EXPECT_EQ(context.lineValue(1), Value(10.0 * round));
+        EXPECT_EQ(context.lineValue(2), Value(2.0));
+        EXPECT_EQ(context.lineValue(3), std::nullopt);
+        EXPECT_EQ(context.lookupName("total"), Value(round + 1.0));
+        EXPECT_EQ(context.lookupName("x"), Value(round));
+    }
 }
 
 TEST(LineContext, CallsCheckTheArgumentCount) {

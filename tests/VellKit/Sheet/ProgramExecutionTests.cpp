@@ -81,6 +81,11 @@ TEST(ProgramExecution, BodyLinesRunAgain) {
         {{"for i in range(2):", "  sum = i"},
          {"blank", "fail: “sum” is a built-in word and can’t be used as a name"}},
         {{"for i in range(2):", "  plot(x × i)"}, {"blank", "plot"}},
+        // A body line keeps the value it was last given for references to it, though a later run of it
+        // failed; a return shows its value and gives its line none.
+        {{"for i in range(2):", "  1 / (1 - i)", "#2", "#2 + 1"},
+         {"blank", "fail: Cannot divide by zero", "1", "2"}},
+        {{"def f():", "  return 7", "f()", "#2", "#3 + 1"}, {"blank", "7", "7", "fail: #2 not found", "8"}},
     });
 }
 
@@ -133,6 +138,8 @@ TEST(ProgramExecution, IfChains) {
         {{"1", "if 1:", "  2", "", "  3", "sum", "total"}, {"1", "blank", "2", "blank", "3", "3", "9"}},
         {{"1", "for i in range(1):", "  2", "", "  3", "sum"}, {"1", "blank", "2", "blank", "3", "1"}},
         {{"if 1:", "  if 1:", "    7", "sum"}, {"blank", "blank", "7", "7"}},
+        {{"1", "if 1:", "  2", "  #3 × 10", "", "  3", "sum", "total", "#4"},
+         {"1", "blank", "2", "20", "blank", "3", "3", "29", "20"}},
     });
 }
 

@@ -1,8 +1,10 @@
 #include "Engine/L10n.h"
 #include "Sheet/Program.h"
+#include "SheetGenerator.h"
 #include "Support/EngineSettingsScope.h"
 
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,30 @@ using testsupport::EngineSettingsScope;
 
 std::string parsed(const std::vector<std::string_view>& lines) {
     return debugDescription(Program::parse(lines));
+}
+
+// The top-level nodes of lines [from, to) as the reader gives them one at a time, described as parse()
+// describes its nodes.
+std::string readOneAtATime(std::span<const std::string_view> lines, std::size_t from = 0,
+                           std::size_t to = std::string_view::npos) {
+    Program::Reader reader(lines, from, to);
+    ProgramNodes nodes;
+    Program::Reader::Item item;
+    while (reader.next(item)) {
+        if (item.node) {
+            EXPECT_EQ(item.node->kind(), item.kind);
+            nodes.push_back(*item.node);
+        } else if (item.kind == ProgramNode::Case::line) {
+            nodes.emplace_back(std::in_place_type<ProgramNode::Line>,
+                               ProgramNode::Line{item.index, item.source});
+        } else if (item.kind == ProgramNode::Case::blank) {
+            nodes.emplace_back(std::in_place_type<ProgramNode::Blank>, ProgramNode::Blank{item.index});
+        } else {
+            EXPECT_EQ(item.kind, ProgramNode::Case::comment);
+            nodes.emplace_back(std::in_place_type<ProgramNode::Comment>, ProgramNode::Comment{item.index});
+        }
+    }
+    return debugDescription(nodes);
 }
 
 struct ParseCase {
@@ -74,6 +100,7 @@ TEST(ProgramParser, NodesOfShortSheets) {
         for (std::string_view line : c.lines)
             sheet.append(line).append(" ; ");
         EXPECT_EQ(parsed(c.lines), c.nodes) << sheet;
+        EXPECT_EQ(readOneAtATime(c.lines), c.nodes) << sheet;
     }
 }
 
@@ -112,6 +139,38 @@ TEST(ProgramParser, BodiesByIndentation) {
         for (std::string_view line : c.lines)
             sheet.append(line).append(" ; ");
         EXPECT_EQ(parsed(c.lines), c.nodes) << sheet;
+        EXPECT_EQ(readOneAtATime(c.lines), c.nodes) << sheet;
+    }
+}
+
+TEST(ProgramParser, TheReaderGivesTheNodesParseGivesFromAnyTopLevelLine) {
+    const EngineSettingsScope english(AppLanguage::english);
+    std::vector<std::string> texts = bench::linesOf(bench::generateSheet({.lines = 400, .seed = 7}));
+    // Blocks among the generated lines, and lines of every kind the reader tells without the parser
+    // and the parser tells apart: indented, padded, ending in a colon, wide spaces and notes.
+    const std::vector<std::string> blocks{
+        "def f(q):\n    r = q × 2\n\n    return r\nf(2)",
+        "if f(1) > 1:\n    x = 1\n// note\nelif 1:\n  x = 2\nelse:\n    x = 3",
+        "for i in range(3):\n\tacc = i\n  acc\nbreak\ncontinue\nreturn 5\nreturn\nreturned = 1",
+        "while 0:\n    1\n  2 \n\u3000x = 1\nratio:\n＃ note\n#3 + 1\n#x\n//\n   \nbreakfast = 2",
+    };
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const std::vector<std::string> block = bench::linesOf(blocks[i]);
+        texts.insert(texts.begin() +
+                         static_cast<std::ptrdiff_t>(texts.size() * (i + 1) / (blocks.size() + 1)),
+                     block.begin(), block.end());
+    }
+    const std::vector<std::string_view> lines(texts.begin(), texts.end());
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (Program::startsTopLevelNode(lines[i])) starts.push_back(i);
+    for (std::size_t i = 0; i < starts.size(); i += 7) {
+        const std::size_t from = starts[i];
+        const std::size_t to = i + 20 < starts.size() ? starts[i + 20] : lines.size();
+        EXPECT_EQ(readOneAtATime(lines, from, to), debugDescription(Program::parse(lines, from, to)))
+            << "lines " << from << " to " << to;
+        EXPECT_EQ(readOneAtATime(lines, from), debugDescription(Program::parse(lines, from, lines.size())))
+            << "from line " << from;
     }
 }
 
