@@ -147,7 +147,7 @@ void CalcTextView::setResults(Results results) {
     }
     results_ = std::move(results);
     // Lines whose text changes from here on are coloured by these results at once.
-    highlighter_->takeResults(*results_);
+    highlighter_->takeResults(results_);
 }
 
 void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {

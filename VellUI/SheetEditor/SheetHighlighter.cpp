@@ -51,20 +51,14 @@ SheetHighlighter::SheetHighlighter(QTextDocument* document, AppSettings& setting
     });
 }
 
-void SheetHighlighter::setResults(const std::vector<LineResult>& results) {
-    takeResults(results);
+void SheetHighlighter::setResults(std::shared_ptr<const std::vector<LineResult>> results) {
+    takeResults(std::move(results));
     if (!document()) return;
     std::vector<int> stale;
     int line = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++line)
         if (isStale(block, line)) stale.push_back(line);
     markChanged(*document(), stale);
-}
-
-void SheetHighlighter::takeResults(const std::vector<LineResult>& results) {
-    notes_.assign(results.size(), false);
-    for (std::size_t i = 0; i < results.size(); ++i)
-        notes_[i] = results[i].outcome.kind() == LineOutcome::Case::comment;
 }
 
 bool SheetHighlighter::isStale(const QTextBlock& block, int line) const {
@@ -101,8 +95,8 @@ void SheetHighlighter::markChanged(QTextDocument& document, const std::vector<in
 }
 
 bool SheetHighlighter::isNote(int line) const {
-    return line >= 0 && static_cast<std::size_t>(line) < notes_.size() &&
-           notes_[static_cast<std::size_t>(line)];
+    return results_ && line >= 0 && static_cast<std::size_t>(line) < results_->size() &&
+           (*results_)[static_cast<std::size_t>(line)].outcome.kind() == LineOutcome::Case::comment;
 }
 
 void SheetHighlighter::buildFormats() {
