@@ -118,27 +118,20 @@ bool linesWithin(std::string_view part, std::string_view whole) {
     return false;
 }
 
-// The length of the UTF-8 sequence that begins with this byte (1 for a stray continuation byte).
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    return 4;
-}
-
 // Every character of `part` is in `whole`, in the same order: `whole` is `part` with text put in, and
-// nothing of `part` is lost when `whole` stands in its place. Characters are compared whole, never a
-// byte of one with a byte of another.
+// nothing of `part` is lost when `whole` stands in its place.
 bool charactersWithin(std::string_view part, std::string_view whole) {
-    std::size_t next = 0;
-    for (std::size_t at = 0; at < whole.size() && next < part.size();) {
-        const std::size_t length = sequenceLength(static_cast<unsigned char>(whole[at]));
-        const std::size_t wanted = sequenceLength(static_cast<unsigned char>(part[next]));
-        if (length == wanted && whole.substr(at, length) == part.substr(next, wanted)) next += wanted;
-        at += length;
+    std::size_t next = 0, at = 0;
+    while (next < part.size() && at < whole.size()) {
+        std::size_t after = next;
+        const char32_t wanted = unicode::decodeNext(part, after);
+        if (unicode::decodeNext(whole, at) == wanted) next = after;
     }
     return next >= part.size();
 }
+
+// How long after a conflicting copy was made a later state of the same typing may still replace it.
+constexpr std::int64_t copyUpdateWindowSeconds = 600;
 
 // Whether a version that lost, with a text other than the winner's, would take something the user typed
 // with it: a text changed since the base that is not all in the winner's, or a name given since the base
@@ -436,47 +429,45 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
     if (!losers.empty())
         for (std::size_t i = 0; i < versions.size(); ++i)
             if (copyNameOf(versions[i]->name)) copiesByName[baseNameOf(versions[i]->name)].push_back(i);
+    // While two computers type into one sheet at once, each merge meets a later state of the other's
+    // typing: a recent copy of this sheet, no newer than the version that lost, whose every character that
+    // version still holds, is brought up to date instead of one more copy being made. An older copy, or one
+    // with text of its own, stays as it is.
+    const auto copyToBringUpToDate = [&](const Sheet& lost, const Uuid& winner) -> const Sheet* {
+        const auto earlier = copiesByName.find(baseNameOf(lost.name));
+        if (earlier == copiesByName.end()) return nullptr;
+        const Date lostAt = wholeSecond(lost.updatedAt);
+        for (const std::size_t index : earlier->second) {
+            const Sheet& kept = *versions[index];
+            const Date keptAt = wholeSecond(kept.updatedAt);
+            if (kept.id != winner && kept.id != lost.id && keptAt <= lostAt &&
+                keptAt.addingSeconds(copyUpdateWindowSeconds) >= lostAt &&
+                charactersWithin(kept.text, lost.text))
+                return &kept;
+        }
+        return nullptr;
+    };
     for (const Loser& loser : losers) {
         Sheet& copy = madeCopies.emplace_back(conflictingCopy(*loser.version));
+        if (!versionIndex.contains(copy.id))
+            if (const Sheet* earlier = copyToBringUpToDate(*loser.version, loser.winner)) {
+                if (unicode::canonicallyEqual(earlier->text, loser.version->text)) continue;
+                copy.id = earlier->id;
+                // Dated past the copy it replaces, so that every computer takes it.
+                copy.updatedAt =
+                    std::max(loser.version->updatedAt, wholeSecond(earlier->updatedAt).addingSeconds(1));
+            }
         const Uuid copyID = copy.id;
         // Made once: a copy made here before, or on the other side, is only brought up to date, and keeps
         // the name it was given. A copy that only the second side holds still goes right after its sheet,
         // as on the side that made it.
         const auto held = versionIndex.find(copyID);
         const bool known = held != versionIndex.end();
-        if (!known) {
-            // While two computers type into one sheet at once, each merge meets a later state of the other's
-            // typing: an earlier copy of this sheet, no newer than the version that lost, whose every
-            // character that version still holds, is brought up to date instead of one more copy being made.
-            const std::string name = baseNameOf(loser.version->name);
-            const auto earlier = copiesByName.find(name);
-            const Sheet* updated = nullptr;
-            if (earlier != copiesByName.end())
-                for (const std::size_t index : earlier->second) {
-                    const Sheet& kept = *versions[index];
-                    if (kept.id == loser.winner || kept.id == loser.version->id ||
-                        wholeSecond(kept.updatedAt) > wholeSecond(loser.version->updatedAt) ||
-                        !charactersWithin(kept.text, loser.version->text))
-                        continue;
-                    if (!unicode::canonicallyEqual(kept.text, loser.version->text)) {
-                        copy.id = kept.id;
-                        copy.name = kept.name;
-                        // Dated past the copy it replaces, so that every computer takes it.
-                        copy.updatedAt =
-                            std::max(loser.version->updatedAt, wholeSecond(kept.updatedAt).addingSeconds(1));
-                        versions[index] = &copy;
-                        if (rule.made)
-                            rule.made->push_back({loser.winner, versions[versionIndex.at(loser.winner)]->name,
-                                                  copy.id, copy.name});
-                    }
-                    updated = &kept;
-                    break;
-                }
-            if (updated) continue;
-            copiesByName[name].push_back(versions.size());
-            madeHere.insert(copyID);
-        } else {
+        if (known) {
             copy.name = versions[held->second]->name;
+        } else {
+            copiesByName[baseNameOf(loser.version->name)].push_back(versions.size());
+            madeHere.insert(copyID);
         }
         if (rule.made) {
             const Sheet& winner = *versions[versionIndex.at(loser.winner)];

@@ -623,8 +623,10 @@ TEST(DocumentMergeKeepingConflicts, ALaterLosingVersionReplacesOnlyACopyItHoldsW
         bool updated;
     };
     const Case cases[] = {
-        {"an earlier state of the typing", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:00:00")),
+        {"an earlier state of the typing", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:55:00")),
          true},
+        {"a copy made long before", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:00:00")),
+         false},
         {"a state with text taken out since",
          sheet(3, "Rent (conflicting copy)", "1200\ny = 29", at("10:00:00")), false},
         {"a copy of another sheet", sheet(3, "Food (conflicting copy)", "1200\ny = 2", at("10:00:00")),
@@ -633,7 +635,7 @@ TEST(DocumentMergeKeepingConflicts, ALaterLosingVersionReplacesOnlyACopyItHoldsW
          false},
         {"a sheet that is no copy", sheet(3, "Rent 2", "1200\ny = 2", at("10:00:00")), false},
         {"a copy of a copy of the sheet",
-         sheet(3, "Rent (conflicting copy) (conflicting copy)", "1200", at("10:00:00")), true},
+         sheet(3, "Rent (conflicting copy) (conflicting copy)", "1200", at("10:55:00")), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
