@@ -172,11 +172,6 @@ LineContext::NameKey LineContext::nameKey(std::string_view name) {
     });
 }
 
-std::optional<Value> LineContext::lookup(const NameKey& key) {
-    const Value* value = find(key);
-    return value ? std::optional<Value>(*value) : std::nullopt;
-}
-
 const Value* LineContext::find(std::string_view name, std::size_t hash,
                                std::optional<LanguageWords::SpecialRole> role) {
     if (!locals.empty())

@@ -164,9 +164,8 @@ public:
         std::optional<LanguageWords::SpecialRole> role;
     };
     static NameKey nameKey(std::string_view name);
-    // As lookupName(name) for the name of the key; named values are assigned only through assign().
-    std::optional<Value> lookup(const NameKey& key);
-    // The same in place: null for none. A running sum's total stays until the sum changes, any other
+    // As lookupName(name) for the name of the key, in place: null for none; named values are assigned
+    // only through assign(). A running sum's total stays until the sum changes, any other
     // value until the name or line is given another.
     const Value* find(const NameKey& key) {
         // Most names a line reads are units, which no line names: one look at the filter tells.

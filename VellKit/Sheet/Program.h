@@ -8,6 +8,7 @@
 #include "Sheet/NameMap.h"
 #include "Sheet/ProgramNode.h"
 
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,7 +68,8 @@ struct Program {
         std::size_t end_;
         std::size_t position_;
         std::optional<ProgramNode> node_;
-        std::vector<ProgramNode> kept_;
+        // The blocks read, where the runner may refer to them until the reader goes.
+        std::deque<ProgramNode> kept_;
     };
 
     // Whether the line begins and ends with an ASCII character that is not blank, as most lines do: it

@@ -452,12 +452,9 @@ std::optional<ProgramFlow> ProgramRunner::executeTopLevel(Program::Reader& reade
             continue;
         }
         context_.budget.step();
-        if (item.kind == ProgramNode::Case::line) {
-            if (item.source.size() <= SheetLineRules::maxLineBytes && runsThroughCache())
-                runCachedLine(item.index, item.source);
-            else
-                runLine(item.index, item.source, true);
-        } else if (item.kind == ProgramNode::Case::blank)
+        if (item.kind == ProgramNode::Case::line)
+            runLine(item.index, item.source, true);
+        else if (item.kind == ProgramNode::Case::blank)
             runBlank(item.index, true);
         else
             runComment(item.index);
