@@ -20,8 +20,6 @@
 
 namespace vell {
 
-static_assert(DocumentSaver::saveDelayMilliseconds == SaveSchedule::pause.count());
-
 namespace {
 
 QString saveNotice(int errorNumber) {

@@ -8,6 +8,7 @@
 
 #include "Document/Date.h"
 #include "Saving/DocumentFile.h"
+#include "Saving/SaveSchedule.h"
 
 #include <QObject>
 #include <QString>
@@ -47,8 +48,8 @@ public:
         LastResort* lastResort = nullptr;
     };
 
-    // The pause after a burst of changes before they are saved (SaveSchedule::pause).
-    static constexpr int saveDelayMilliseconds = 400;
+    // The pause after a burst of changes before they are saved.
+    static constexpr int saveDelayMilliseconds = static_cast<int>(SaveSchedule::pause.count());
     // Once the saves have failed this long, each save that fails keeps the document in the rescue place
     // as well (the first is the retry a few seconds after the failure, or a save the typing brings):
     // one copy for the run, brought up to date, and removed once a save succeeds again.

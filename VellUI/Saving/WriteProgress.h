@@ -22,7 +22,6 @@ public:
     std::uint64_t stage(std::uint64_t version);
     // The document at `version` is the one handed over last.
     bool hasStaged(std::uint64_t version) const { return stagedVersion_ == version; }
-    std::uint64_t stagedGeneration() const { return stagedGeneration_; }
 
     // A save of the document at `version` is due: the file no longer holds the document as it stands.
     void want(std::uint64_t version) { wanted_ = version; }
@@ -59,8 +58,6 @@ public:
     void keepWritten(std::uint64_t generation, Bytes bytes);
     // The bytes written last when they are the document staged last; none otherwise.
     Bytes stagedBytes() const;
-
-    friend bool operator==(const WriteProgress&, const WriteProgress&) = default;
 
 private:
     std::optional<std::uint64_t> stagedVersion_;

@@ -4,6 +4,7 @@
 // drive its real windows.
 
 #include "MainWindow.h"
+#include "Saving/LastResort.h"
 #include "Settings/UserDefaults.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
@@ -82,7 +83,7 @@ class VellAppTest : public ::testing::Test {
 protected:
     explicit VellAppTest(AppLanguage language = AppLanguage::english) {
         writeStartingPreferences(defaults, language);
-        app = std::make_unique<VellApp>(storagePath, defaults.open(), rescueRoots());
+        app = std::make_unique<VellApp>(storagePath, defaults.open(), rescueRoots(), &lastResort);
     }
 
     MainWindow& open() {
@@ -110,6 +111,8 @@ protected:
     QTemporaryDir folder;
     QString storagePath = folder.filePath("Vell/document.json");
     QTemporaryDir rescueRoot;
+    // What the quit signals' watch writes through when the main thread does not answer.
+    LastResort lastResort;
     std::unique_ptr<VellApp> app;
 };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstddef>
+#include <thread>
 
 namespace vell {
 namespace {
@@ -65,6 +66,15 @@ TEST_F(ApplicationTest, TurningInactiveWritesAPendingSaveAtOnce) {
     // Asked for at once; the write runs in the background.
     saver().finishWrites();
     EXPECT_NE(fileContents().find("pending when"), std::string::npos);
+}
+
+TEST_F(ApplicationTest, TheLastResortWritesTheLastEditFromAnotherThread) {
+    open();
+    store().setText(*store().currentSheetID(), "typed just before the end");
+    EXPECT_EQ(fileContents().find("typed just before"), std::string::npos);
+    // As the quit signals' watch asks when the main thread is stuck.
+    std::thread([this] { lastResort.write(); }).join();
+    EXPECT_NE(fileContents().find("typed just before"), std::string::npos);
 }
 
 TEST_F(ApplicationTest, ALogoutWritesAPendingSaveBeforeTheSessionEnds) {
