@@ -164,7 +164,7 @@ void CalcTextView::vetPendingChange() {
         CalcTextView* view;
         ~Remember() { view->rememberSelection(); }
     } remember{this};
-    const std::optional<PendingChange::Difference> change = pending_.take(*document(), committed_);
+    const std::optional<PendingChange::Replacement> change = pending_.take(*document(), committed_);
     if (!change) {
         updateCaretLine();
         return;
@@ -174,7 +174,7 @@ void CalcTextView::vetPendingChange() {
     const qsizetype added = change->inserted.size();
     const QString& insertion = change->inserted;
 
-    const EditGate::Options options{lockedLines_, bypassLockCheck_, settings_.groupsDigits()};
+    const EditGate::Options options{.lockedLines = lockedLines_, .groupsDigits = settings_.groupsDigits()};
     const EditGate::Decision decision =
         EditGate::vet(u16View(committed_), TextRange{prefix, removed}, u16View(insertion), options);
     switch (decision.verdict) {
@@ -326,7 +326,7 @@ void CalcTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CalcTextView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->preeditString().isEmpty() && !bypassLockCheck_) {
+    if (!event->preeditString().isEmpty()) {
         // A composition that would land on a locked line is never shown: whatever preedit shows goes,
         // the input method drops the rest, and a commit it still sends is refused like typing.
         const QTextCursor cursor = textCursor();

@@ -14,6 +14,7 @@
 #include "LineRules/EditGate.h"
 #include "LineRules/TextChange.h"
 #include "Sheet/LineResult.h"
+#include "SheetEditor/AcceptedEdit.h"
 #include "SheetEditor/AnswerColumn.h"
 #include "SheetEditor/EditorGutter.h"
 #include "SheetEditor/EditorPlots.h"
@@ -75,12 +76,7 @@ public:
     void loadText(const QString& text);
 
     using Results = std::shared_ptr<const std::vector<LineResult>>;
-    // A change accepted: at `from` (UTF-16 units), `removed` gave way to `inserted`.
-    struct Edit {
-        qsizetype from = 0;
-        QString removed;
-        QString inserted;
-    };
+    using Edit = AcceptedEdit;
 
     const std::vector<LineResult>& results() const { return *results_; }
     // The answers that changed are drawn again, and the lines whose look changed with them (a note, a
@@ -91,9 +87,6 @@ public:
     void setLockedLines(std::set<std::int64_t> lines);
     bool showsPlots() const { return plots_.shown(); }
     void setShowsPlots(bool shows);
-
-    // Set only while the editor replaces the text itself (sign toggle, answer references).
-    void setBypassLockCheck(bool bypass) { bypassLockCheck_ = bypass; }
 
     std::int64_t caretPosition() const;
     // Empty selection at the offset, cut into the text.
@@ -172,7 +165,7 @@ public:
 signals:
     // An accepted change, to be written into the sheet: the span it replaced, none when it replaced the
     // whole text.
-    void textEdited(const std::optional<vell::CalcTextView::Edit>& edit);
+    void textEdited(const std::optional<vell::AcceptedEdit>& edit);
     void lockToggleRequested(qint64 line);
     void nameRequested(qint64 line);
     void answerClicked(qint64 line);
@@ -274,7 +267,6 @@ private:
 
     // The text last accepted (or taken from the store).
     QString committed_;
-    bool bypassLockCheck_ = false;
     int eventDepth_ = 0;
     bool ownChange_ = false;
     bool lastChangeRefused_ = false;

@@ -44,8 +44,8 @@ bool PendingChange::note(int position, int removed, int added) {
     return false;
 }
 
-std::optional<PendingChange::Difference> PendingChange::take(QTextDocument& document,
-                                                             const QString& committed) {
+std::optional<PendingChange::Replacement> PendingChange::take(QTextDocument& document,
+                                                              const QString& committed) {
     pending_ = false;
     // Only the span the document reported changed is read; without one, the whole text.
     std::optional<ChangedSpan> span = std::exchange(span_, std::nullopt);
@@ -73,7 +73,7 @@ std::optional<PendingChange::Difference> PendingChange::take(QTextDocument& docu
     while (suffix < oldEnd - prefix && suffix < newEnd - prefix &&
            committed[oldEnd - 1 - suffix] == now[newEnd - from - 1 - suffix])
         ++suffix;
-    return Difference{prefix, oldEnd - prefix - suffix, now.mid(prefix - from, newEnd - prefix - suffix)};
+    return Replacement{prefix, oldEnd - prefix - suffix, now.mid(prefix - from, newEnd - prefix - suffix)};
 }
 
 QString PendingChange::readDocument(const QTextDocument& document) {

@@ -26,26 +26,21 @@ public:
     // An input method's commit went in at `from`: the document reports it as a change of its whole line.
     void committedAt(int from) { from_ = from; }
 
-    // The pending change against `committed`: at `at`, `removed` units of it gave way to `inserted`,
-    // `inserted.size()` units of the document. None when the text is as it was. It is no longer pending.
-    struct Difference {
+    // A span of text in UTF-16 units: at `at`, `removed` units gave way to `inserted`.
+    struct Replacement {
         qsizetype at = 0;
         qsizetype removed = 0;
         QString inserted;
     };
-    std::optional<Difference> take(QTextDocument& document, const QString& committed);
+    // The pending change against `committed`, as a span of it. None when the text is as it was. It is no
+    // longer pending.
+    std::optional<Replacement> take(QTextDocument& document, const QString& committed);
 
     // The document's text with its block breaks read as "\n" (toPlainText would also turn U+00A0 into a
     // space, which the sheet must keep).
     static QString readDocument(const QTextDocument& document);
     // Every kind of line break as "\n".
     static QString normalized(const QString& text);
-    // A span of text from elsewhere, in UTF-16 units of the text shown.
-    struct Replacement {
-        qsizetype at = 0;
-        qsizetype removed = 0;
-        QString inserted;
-    };
     // The one span in which `after` differs from `before`.
     static Replacement between(const QString& before, const QString& after);
     // A change in bytes of the UTF-8 of `shown` (`after` the text it made) as spans of `shown`; none when

@@ -194,7 +194,7 @@ void SheetEditor::sync() {
     placeHandle();
 }
 
-void SheetEditor::writeText(const std::optional<CalcTextView::Edit>& edit) {
+void SheetEditor::writeText(const std::optional<AcceptedEdit>& edit) {
     // The view of a sheet too large to edit takes no change; what got through is put back.
     if (store().isTooLargeToEdit(session_.sheetID())) return sync();
     std::optional<bool> taken;

@@ -7,7 +7,7 @@
 #include "Keypad/InsertSnippet.h"
 #include "LineRules/CursorMove.h"
 #include "LineRules/TextChange.h"
-#include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/AcceptedEdit.h"
 #ifndef Q_MOC_RUN
 // moc cannot read the standard headers this one pulls in; it needs nothing from it.
 #include "Document/Uuid.h"
@@ -20,6 +20,7 @@
 namespace vell {
 
 class AppSettings;
+class CalcTextView;
 class Appearance;
 class DocumentStore;
 class EditorCommands;
@@ -86,7 +87,7 @@ private:
     void followText(const TextChange& change);
     void takeLocks();
     // Writes an accepted change of the view into the store: the span it replaced, or the whole text.
-    void writeText(const std::optional<CalcTextView::Edit>& edit);
+    void writeText(const std::optional<AcceptedEdit>& edit);
     void placeHandle();
     // A sheet too large to edit is shown read-only, its beginning only, without answers, under the
     // notice; false (the notice hidden, the view writable) for any other sheet.

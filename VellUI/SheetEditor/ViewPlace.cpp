@@ -40,14 +40,13 @@ ViewPlace::Anchor ViewPlace::now() const {
 ViewPlace::Anchor ViewPlace::in(double viewportHeight) const {
     if (held_) return *held_;
     const double scroll = view_.verticalScrollBar()->value();
-    const QAbstractTextDocumentLayout* layout = view_.document()->documentLayout();
     const QTextCursor cursor = view_.textCursor();
     if (const QRect caret = view_.cursorRect(cursor); caret.top() >= 0 && caret.bottom() < viewportHeight) {
         const QTextBlock block = cursor.block();
-        return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, true};
+        return {block.blockNumber(), layout_->blockBoundingRect(block).top() - scroll, true};
     }
     const QTextBlock block = rows_.blockAtHeight(scroll);
-    return {block.blockNumber(), layout->blockBoundingRect(block).top() - scroll, false};
+    return {block.blockNumber(), layout_->blockBoundingRect(block).top() - scroll, false};
 }
 
 void ViewPlace::restore(const Anchor& anchor) {
@@ -64,7 +63,7 @@ void ViewPlace::scrollToHeld() {
         document.findBlockByNumber(static_cast<int>(std::clamp<std::int64_t>(anchor.line, 0, last)));
     // Asked where the line stands, the layout lays out every line above it; the size they make is
     // told, so that the scroll bar reaches where the line now stands.
-    double value = document.documentLayout()->blockBoundingRect(block).top() - anchor.offset;
+    double value = layout_->blockBoundingRect(block).top() - anchor.offset;
     layout_->tellSize();
     if (anchor.caret) {
         // Its line wrapped into more rows, the caret may have gone below the view's bottom.
