@@ -1,5 +1,7 @@
 // Bringing copies of the document together: the duplicate clean-up and the sheet-by-sheet merge.
 
+#include "Document/SheetLines.h"
+#include "Document/SheetOrder.h"
 #include "Document/VellDocument.h"
 #include "Engine/L10n.h"
 #include "Unicode/Unicode.h"
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -118,21 +121,6 @@ bool linesWithin(std::string_view part, std::string_view whole) {
     return false;
 }
 
-// Every character of `part` is in `whole`, in the same order: `whole` is `part` with text put in, and
-// nothing of `part` is lost when `whole` stands in its place.
-bool charactersWithin(std::string_view part, std::string_view whole) {
-    std::size_t next = 0, at = 0;
-    while (next < part.size() && at < whole.size()) {
-        std::size_t after = next;
-        const char32_t wanted = unicode::decodeNext(part, after);
-        if (unicode::decodeNext(whole, at) == wanted) next = after;
-    }
-    return next >= part.size();
-}
-
-// How long after a conflicting copy was made a later state of the same typing may still replace it.
-constexpr std::int64_t copyUpdateWindowSeconds = 600;
-
 // Whether a version that lost, with a text other than the winner's, would take something the user typed
 // with it: a text changed since the base that is not all in the winner's, or a name given since the base
 // that the winner does not carry. Without a base version of the sheet, anything counts as changed.
@@ -159,6 +147,34 @@ bool editedSinceBase(const Sheet& version, const std::vector<const Sheet*>& base
                unicode::canonicallyEqual(version.name, agreed->name);
     });
 }
+
+// Two versions of a sheet whose lines carry identities of one lineage (a sheet of the earlier form takes
+// those every computer derives alike) merge line by line, and neither loses. Two of the earlier form merge
+// as they always did.
+struct LineByLine {
+    std::shared_ptr<const SheetLines> a;
+    std::shared_ptr<const SheetLines> b;
+};
+
+std::optional<LineByLine> lineByLine(const Sheet& a, const Sheet& b) {
+    if (!a.lines && !b.lines) return std::nullopt;
+    LineByLine lines{a.lines ? a.lines : SheetLines::derive(a), b.lines ? b.lines : SheetLines::derive(b)};
+    if (!SheetLines::sameLineage(*lines.a, *lines.b)) return std::nullopt;
+    return lines;
+}
+
+Sheet mergedLineByLine(const Sheet& a, const Sheet& b, const LineByLine& lines) {
+    SheetLines::Merged merged = SheetLines::merge(a, lines.a, b, lines.b);
+    Sheet out{a.id, merged.nameFromB ? b.name : a.name, std::move(merged.text),
+              merged.dateFromB ? b.updatedAt : a.updatedAt, std::move(merged.lockedLines)};
+    out.unknownMembers = a.unknownMembers;
+    out.unknownMembers.insert(b.unknownMembers.begin(), b.unknownMembers.end());
+    out.lines = std::move(merged.lines);
+    return out;
+}
+
+// The writer of the deletions every computer makes alike when it removes a duplicate sheet.
+constexpr std::string_view duplicateRemover = "~duplicate";
 
 const Uuid& conflictingCopySpace() {
     static const Uuid space = Uuid::nameBased(Uuid(), "vell: conflicting copy");
@@ -279,6 +295,20 @@ bool survivesBefore(const Sheet& a, const Sheet& b) {
 
 } // namespace
 
+void VellDocument::recordDeletion(const Sheet& sheet, Date now, std::string_view writer) {
+    const std::string key = sheet.id.uuidString();
+    deletedSheets[key] = now;
+    std::map<std::string, std::uint64_t> seen =
+        (sheet.lines ? sheet.lines : SheetLines::derive(sheet))->seen();
+    // The deletion is a change of its own, with a dot past everything seen: a version that has seen all the
+    // others had but not the deletion is not taken for one that holds it.
+    std::uint64_t counter = 0;
+    for (const auto& [name, count] : seen)
+        counter = std::max(counter, count);
+    seen[std::string(writer)] = counter + 1;
+    deletedSheetsSeen[key] = std::move(seen);
+}
+
 std::vector<Uuid> VellDocument::removeDuplicateSheets(Date now) {
     // Grouped first by a hash of the key, which is made without a copy of an ASCII text, then by the key
     // itself where sheets share a hash: a document of large sheets is not copied whole.
@@ -320,7 +350,14 @@ std::vector<Uuid> VellDocument::removeDuplicateSheets(Date now) {
         const Uuid& id = sheets[i].id;
         if (listed.insert(id).second) removedIds.push_back(id);
         if (!remainingIds.contains(id)) {
-            deletedSheets[id.uuidString()] = std::max(now, wholeSecond(sheets[i].updatedAt).addingSeconds(1));
+            // A sheet whose lines carry identities is deleted as far as this computer has seen it; the date
+            // decides only for one of the earlier form.
+            if (sheets[i].lines) {
+                recordDeletion(sheets[i], now, duplicateRemover);
+            } else {
+                deletedSheets[id.uuidString()] =
+                    std::max(now, wholeSecond(sheets[i].updatedAt).addingSeconds(1));
+            }
             if (selectedSheetID == id && !newSelection) newSelection = sheets[survivorOf[i]].id;
         }
     }
@@ -362,6 +399,60 @@ struct ConflictRule {
     std::vector<ConflictingCopy>* made = nullptr;
 };
 
+// Each sheet's place as one copy gives it: its own, or for a sheet of the earlier form the one every
+// computer gives it from where it stands in that copy (SheetOrder::placeAll).
+struct Place {
+    std::uint64_t stamp = 0;
+    std::string key;
+    bool operator<(const Place& other) const {
+        return std::tie(stamp, key) < std::tie(other.stamp, other.key);
+    }
+};
+
+void collectPlaces(const std::vector<Sheet>& sheets, std::unordered_map<Uuid, Place>& places) {
+    const bool anyPlaced = sheet_order::anyPlaced(sheets);
+    std::string_view before;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        Place place{sheets[i].positionStamp, sheets[i].position};
+        if (place.key.empty()) {
+            if (!anyPlaced) {
+                place.key = sheet_order::keyAt(i);
+            } else {
+                std::string_view after;
+                for (std::size_t j = i + 1; j < sheets.size() && after.empty(); ++j)
+                    after = sheets[j].position;
+                place.key = sheet_order::keyBetween(before, after);
+            }
+        }
+        const auto [held, inserted] = places.emplace(sheets[i].id, place);
+        if (!inserted && held->second < place) held->second = place;
+        before = sheets[i].position.empty() ? std::string_view(held->second.key) : sheets[i].position;
+    }
+}
+
+// The merged sheets in the order of their places: each sheet's place is the later of the two copies'
+// (by the moves each had seen, then by key), so the order is the same from any order of merges. A
+// conflicting copy made here stands right after the sheet it came from.
+void orderByPlace(std::vector<Sheet>& sheets, const std::vector<Sheet>& ours,
+                  const std::vector<Sheet>& theirs) {
+    std::unordered_map<Uuid, Place> places;
+    collectPlaces(ours, places);
+    collectPlaces(theirs, places);
+    std::string previous;
+    for (Sheet& sheet : sheets) {
+        const auto place = places.find(sheet.id);
+        if (place != places.end()) {
+            sheet.position = place->second.key;
+            sheet.positionStamp = place->second.stamp;
+        } else {
+            sheet.position = previous + "V";
+            sheet.positionStamp = 0;
+        }
+        previous = sheet.position;
+    }
+    sheet_order::sortByPlace(sheets);
+}
+
 VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, Date now,
                          const ConflictRule& rule) {
     VellDocument result;
@@ -370,6 +461,12 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
     for (const auto& [key, date] : theirs.deletedSheets) {
         const auto [it, inserted] = result.deletedSheets.emplace(key, date);
         if (!inserted && date > it->second) it->second = date;
+    }
+    result.deletedSheetsSeen = ours.deletedSheetsSeen;
+    for (const auto& [key, seen] : theirs.deletedSheetsSeen) {
+        std::map<std::string, std::uint64_t>& into = result.deletedSheetsSeen[key];
+        for (const auto& [writer, count] : seen)
+            into[writer] = std::max(into[writer], count);
     }
 
     const Date ourOrderDate = ours.sheetOrderUpdatedAt.value_or(Date::distantPast);
@@ -404,6 +501,22 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
             return;
         }
         const Sheet*& held = versions[it->second];
+        if (const std::optional<LineByLine> lines = lineByLine(*held, sheet)) {
+            // Neither loses: the version that has seen all of the other's is the merge; else both merge.
+            // Two that hold the same lines differ at most in a date set by a change undone before it
+            // counted: the later one, the same on every computer.
+            if (*lines->a == *lines->b) {
+                if (held->updatedAt < sheet.updatedAt) held = &sheet;
+                return;
+            }
+            if (lines->a->holds(*lines->b) && !lines->b->holds(*lines->a)) return;
+            if (lines->b->holds(*lines->a) && !lines->a->holds(*lines->b)) {
+                held = &sheet;
+                return;
+            }
+            held = &madeCopies.emplace_back(mergedLineByLine(*held, sheet, *lines));
+            return;
+        }
         const bool wins = replaces(sheet, *held);
         const Sheet& loser = wins ? *held : sheet;
         const Sheet& winner = wins ? sheet : *held;
@@ -423,40 +536,10 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
 
     const std::size_t madeBefore = rule.made ? rule.made->size() : 0;
     std::unordered_set<Uuid> madeHere;
-    // The conflicting copies the copies hold, by the name of the sheet they came from; found when a version
-    // loses, which is rare.
-    std::unordered_map<std::string, std::vector<std::size_t>> copiesByName;
-    if (!losers.empty())
-        for (std::size_t i = 0; i < versions.size(); ++i)
-            if (copyNameOf(versions[i]->name)) copiesByName[baseNameOf(versions[i]->name)].push_back(i);
-    // While two computers type into one sheet at once, each merge meets a later state of the other's
-    // typing: a recent copy of this sheet, no newer than the version that lost, whose every character that
-    // version still holds, is brought up to date instead of one more copy being made. An older copy, or one
-    // with text of its own, stays as it is.
-    const auto copyToBringUpToDate = [&](const Sheet& lost, const Uuid& winner) -> const Sheet* {
-        const auto earlier = copiesByName.find(baseNameOf(lost.name));
-        if (earlier == copiesByName.end()) return nullptr;
-        const Date lostAt = wholeSecond(lost.updatedAt);
-        for (const std::size_t index : earlier->second) {
-            const Sheet& kept = *versions[index];
-            const Date keptAt = wholeSecond(kept.updatedAt);
-            if (kept.id != winner && kept.id != lost.id && keptAt <= lostAt &&
-                keptAt.addingSeconds(copyUpdateWindowSeconds) >= lostAt &&
-                charactersWithin(kept.text, lost.text))
-                return &kept;
-        }
-        return nullptr;
-    };
+    // A conflicting copy is made from the version that lost and nothing else, and no later merge changes
+    // it: the user's own sheet, whatever its name.
     for (const Loser& loser : losers) {
         Sheet& copy = madeCopies.emplace_back(conflictingCopy(*loser.version));
-        if (!versionIndex.contains(copy.id))
-            if (const Sheet* earlier = copyToBringUpToDate(*loser.version, loser.winner)) {
-                if (unicode::canonicallyEqual(earlier->text, loser.version->text)) continue;
-                copy.id = earlier->id;
-                // Dated past the copy it replaces, so that every computer takes it.
-                copy.updatedAt =
-                    std::max(loser.version->updatedAt, wholeSecond(earlier->updatedAt).addingSeconds(1));
-            }
         const Uuid copyID = copy.id;
         // Made once: a copy made here before, or on the other side, is only brought up to date, and keeps
         // the name it was given. A copy that only the second side holds still goes right after its sheet,
@@ -466,7 +549,6 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         if (known) {
             copy.name = versions[held->second]->name;
         } else {
-            copiesByName[baseNameOf(loser.version->name)].push_back(versions.size());
             madeHere.insert(copyID);
         }
         if (rule.made) {
@@ -484,8 +566,37 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         return tombstone != result.deletedSheets.end() &&
                wholeSecond(tombstone->second) >= wholeSecond(sheet.updatedAt);
     };
+    // A deletion that says what it had seen takes exactly that: lines written elsewhere since live on,
+    // the sheet with them, and the deletion goes.
+    std::unordered_set<std::string> revived;
     for (const Uuid& id : order) {
         const Sheet& sheet = *versions[versionIndex.at(id)];
+        const std::string key = id.uuidString();
+        if (const auto seen = result.deletedSheetsSeen.find(key);
+            seen != result.deletedSheetsSeen.end() && result.deletedSheets.contains(key)) {
+            const std::shared_ptr<const SheetLines> lines =
+                sheet.lines ? sheet.lines : SheetLines::derive(sheet);
+            std::optional<SheetLines::Merged> left =
+                lines->afterDeletion(sheet, seen->second, result.deletedSheets.at(key));
+            if (!left) {
+                // The deletion stands, and keeps what this version had seen: a version older than it
+                // that comes later brings nothing back.
+                for (const auto& [writer, count] : lines->seen())
+                    seen->second[writer] = std::max(seen->second[writer], count);
+                continue;
+            }
+            revived.insert(key);
+            if (!sheet.lines) {
+                result.sheets.push_back(sheet);
+                continue;
+            }
+            Sheet kept = sheet;
+            kept.text = std::move(left->text);
+            kept.lockedLines = std::move(left->lockedLines);
+            kept.lines = std::move(left->lines);
+            result.sheets.push_back(std::move(kept));
+            continue;
+        }
         if (!deletedAfter(sheet)) {
             result.sheets.push_back(sheet);
             continue;
@@ -502,6 +613,8 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         madeHere.insert(copy.id);
         result.sheets.push_back(std::move(copy));
     }
+    if (sheet_order::anyPlaced(ours.sheets) || sheet_order::anyPlaced(theirs.sheets))
+        orderByPlace(result.sheets, ours.sheets, theirs.sheets);
     if (rule.keep && !tellCopiesApart(result.sheets, madeHere).empty() && rule.made) {
         std::unordered_map<Uuid, const std::string*> names;
         for (const Sheet& sheet : result.sheets)
@@ -514,6 +627,8 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
     }
 
     std::erase_if(result.deletedSheets, [&](const auto& entry) {
+        if (revived.contains(entry.first)) return true;
+        if (result.deletedSheetsSeen.contains(entry.first)) return false;
         const auto id = Uuid::fromString(entry.first);
         if (!id) return false;
         const auto version = versionIndex.find(*id);
@@ -523,6 +638,8 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
 
     const Date expiry = now.addingSeconds(-VellDocument::tombstoneLifetime);
     std::erase_if(result.deletedSheets, [&](const auto& entry) { return entry.second <= expiry; });
+    std::erase_if(result.deletedSheetsSeen,
+                  [&](const auto& entry) { return !result.deletedSheets.contains(entry.first); });
 
     const Date ourLayoutSecond = wholeSecond(ours.keyLayoutsUpdatedAt.value_or(Date::distantPast));
     const Date theirLayoutSecond = wholeSecond(theirs.keyLayoutsUpdatedAt.value_or(Date::distantPast));

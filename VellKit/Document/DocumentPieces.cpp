@@ -83,6 +83,10 @@ std::string encode(const Sheet& sheet) {
     out.reserve(sheet.text.size() + sheet.text.size() / 16 + sheet.name.size() + 160);
     out += "    {\n      \"id\": ";
     appendQuoted(out, sheet.id.uuidString());
+    if (const std::optional<std::string> form = sheet.linesForm()) {
+        out += ",\n      \"lines\": ";
+        appendQuoted(out, *form);
+    }
     out += ",\n      \"lockedLines\": ";
     if (sheet.lockedLines.empty()) {
         out += "[]";
@@ -96,6 +100,10 @@ std::string encode(const Sheet& sheet) {
     }
     out += ",\n      \"name\": ";
     appendText(out, sheet.name);
+    if (!sheet.position.empty()) {
+        out += ",\n      \"position\": ";
+        appendQuoted(out, sheet.positionForm());
+    }
     out += ",\n      \"text\": ";
     appendText(out, sheet.text);
     out += ",\n      \"updatedAt\": ";
@@ -137,6 +145,7 @@ std::shared_ptr<const DocumentFrame> DocumentFrame::of(const VellDocument& docum
     VellDocument frame;
     frame.selectedSheetID = document.selectedSheetID;
     frame.deletedSheets = document.deletedSheets;
+    frame.deletedSheetsSeen = document.deletedSheetsSeen;
     frame.keyLayouts = document.keyLayouts;
     frame.keyLayoutsUpdatedAt = document.keyLayoutsUpdatedAt;
     frame.sheetOrderUpdatedAt = document.sheetOrderUpdatedAt;

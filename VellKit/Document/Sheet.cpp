@@ -1,6 +1,8 @@
 #include "Document/Sheet.h"
 
 #include "Document/JsonReading.h"
+#include "Document/SheetLines.h"
+#include "Document/SheetOrder.h"
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
@@ -70,8 +72,35 @@ json Sheet::toJson() const {
     object["text"] = unicode::sanitized(text);
     object["updatedAt"] = updatedAt.iso8601();
     object["lockedLines"] = lockedLines;
+    if (std::optional<std::string> form = linesForm()) object["lines"] = std::move(*form);
+    if (!position.empty()) object["position"] = positionForm();
     json_reading::addUnknownMembers(object, unknownMembers);
     return object;
+}
+
+std::string Sheet::positionForm() const {
+    return std::to_string(positionStamp) + ":" + position;
+}
+
+void Sheet::identifyLines() {
+    if (!lines) lines = SheetLines::derive(*this);
+}
+
+void Sheet::commitLines(std::string_view writer, Date now) {
+    identifyLines();
+    lines = SheetLines::commit(lines, *this, writer, now);
+}
+
+std::optional<std::string> Sheet::linesForm() const {
+    if (!lines) return std::nullopt;
+    // Only identities that describe the sheet as written: whoever reads it checks them against it.
+    if (unicode::isValidUtf8(name) && unicode::isValidUtf8(text)) {
+        if (!lines->describes(*this)) return std::nullopt;
+        return lines->form(*this);
+    }
+    Sheet written{id, unicode::sanitized(name), unicode::sanitized(text), updatedAt, lockedLines};
+    if (!lines->describes(written)) return std::nullopt;
+    return lines->form(written);
 }
 
 Sheet Sheet::fromJson(const json& object) {
@@ -116,12 +145,38 @@ Sheet readSheet(const json& object, std::string_view path, DocumentRepairs* repa
             }
         }
     }
-    sheet.unknownMembers =
-        unknownMembers(object, {"id", "name", "text", "updatedAt", "lockedLines"}, path, repairs);
+    sheet.unknownMembers = unknownMembers(
+        object, {"id", "name", "text", "updatedAt", "lockedLines", "lines", "position"}, path, repairs);
+    // A place that does not read is none: the sheet stands where it is listed.
+    if (const json* place = member(object, "position"); place && place->is_string()) {
+        const std::string& form = place->get_ref<const std::string&>();
+        const std::size_t colon = form.find(':');
+        std::uint64_t stamp = 0;
+        const bool read = colon != std::string::npos && colon > 0 && colon < 20 &&
+                          form.find_first_not_of("0123456789") == colon &&
+                          sheet_order::isKey(std::string_view(form).substr(colon + 1));
+        if (read) {
+            stamp = std::stoull(form.substr(0, colon));
+            sheet.position = form.substr(colon + 1);
+            sheet.positionStamp = stamp;
+        } else if (repairs) {
+            repairs->push_back({joinPath(path, "position"), "not a place in the order; left out", true});
+        }
+    }
     if (sheet.text.find('\r') != std::string::npos) {
         LineEnds normalized = normalizedLineEnds(sheet.text, sheet.lockedLines);
         sheet.text = std::move(normalized.text);
         sheet.lockedLines = std::move(normalized.lockedLines);
+    }
+    // Identities that no longer describe the sheet (a program that does not know them changed it) are
+    // left out: the sheet merges as one of the earlier form.
+    if (const json* lines = member(object, "lines"); lines && lines->is_string()) {
+        std::string problem;
+        sheet.lines = SheetLines::fromForm(lines->get_ref<const std::string&>(), sheet, &problem);
+        if (!sheet.lines && repairs)
+            repairs->push_back({joinPath(path, "lines"), "line identities left out: " + problem, true});
+    } else if (lines && repairs) {
+        repairs->push_back({joinPath(path, "lines"), "not line identities; left out", true});
     }
     if (repairs) {
         // A lock on a line the text does not have would come back as soon as the line is typed.
@@ -137,9 +192,11 @@ Sheet readSheet(const json& object, std::string_view path, DocumentRepairs* repa
 } // namespace json_reading
 
 bool operator==(const Sheet& a, const Sheet& b) {
-    return a.id == b.id && unicode::canonicallyEqual(a.name, b.name) &&
-           unicode::canonicallyEqual(a.text, b.text) && a.updatedAt == b.updatedAt &&
-           a.lockedLines == b.lockedLines && a.unknownMembers == b.unknownMembers;
+    const bool sameLines = a.lines == b.lines || (a.lines && b.lines && *a.lines == *b.lines);
+    return a.id == b.id && a.position == b.position && a.positionStamp == b.positionStamp &&
+           unicode::canonicallyEqual(a.name, b.name) && unicode::canonicallyEqual(a.text, b.text) &&
+           a.updatedAt == b.updatedAt && a.lockedLines == b.lockedLines &&
+           a.unknownMembers == b.unknownMembers && sameLines;
 }
 
 } // namespace vell

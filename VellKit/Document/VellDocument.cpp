@@ -2,6 +2,7 @@
 
 #include "Document/FastJson.h"
 #include "Document/JsonReading.h"
+#include "Document/SheetLines.h"
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
@@ -140,6 +141,12 @@ json VellDocument::toJson() const {
     for (const auto& [id, date] : deletedSheets)
         tombstones[unicode::sanitized(id)] = date.iso8601();
     object["deletedSheets"] = std::move(tombstones);
+    if (!deletedSheetsSeen.empty()) {
+        json seen = json::object();
+        for (const auto& [id, writers] : deletedSheetsSeen)
+            seen[unicode::sanitized(id)] = SheetLines::seenForm(writers);
+        object["deletedSheetsSeen"] = std::move(seen);
+    }
     object["keyLayouts"] = keyLayoutsJson(keyLayouts);
     if (keyLayoutsUpdatedAt) object["keyLayoutsUpdatedAt"] = keyLayoutsUpdatedAt->iso8601();
     if (sheetOrderUpdatedAt) object["sheetOrderUpdatedAt"] = sheetOrderUpdatedAt->iso8601();
@@ -164,6 +171,21 @@ VellDocument VellDocument::fromJson(const json& object, DocumentRepairs* repairs
         for (const auto& [id, date] : tombstones->items())
             document.deletedSheets.emplace(id, readDate(date, joinPath("deletedSheets", id), repairs));
     }
+    if (const json* seen = member(object, "deletedSheetsSeen"); seen && seen->is_object()) {
+        // What a deletion had seen is only ever more than a date says: an entry that does not read is
+        // left out, and the date alone decides.
+        for (const auto& [id, writers] : seen->items()) {
+            std::optional<std::map<std::string, std::uint64_t>> read;
+            if (writers.is_string()) read = SheetLines::seenFromForm(writers.get_ref<const std::string&>());
+            if (read)
+                document.deletedSheetsSeen.emplace(id, std::move(*read));
+            else if (repairs)
+                repairs->push_back(
+                    {joinPath("deletedSheetsSeen", id), "not what a deletion saw; left out", true});
+        }
+    } else if (seen && repairs) {
+        repairs->push_back({"deletedSheetsSeen", "not what deletions saw; left out", true});
+    }
     if (const json* layouts = member(object, "keyLayouts")) document.keyLayouts = readKeyLayouts(*layouts);
     if (const json* date = member(object, "keyLayoutsUpdatedAt"))
         document.keyLayoutsUpdatedAt = readDate(*date, "keyLayoutsUpdatedAt", repairs);
@@ -171,8 +193,8 @@ VellDocument VellDocument::fromJson(const json& object, DocumentRepairs* repairs
         document.sheetOrderUpdatedAt = readDate(*date, "sheetOrderUpdatedAt", repairs);
     document.unknownMembers =
         json_reading::unknownMembers(object,
-                                     {"sheets", "selectedSheetID", "deletedSheets", "keyLayouts",
-                                      "keyLayoutsUpdatedAt", "sheetOrderUpdatedAt"},
+                                     {"sheets", "selectedSheetID", "deletedSheets", "deletedSheetsSeen",
+                                      "keyLayouts", "keyLayoutsUpdatedAt", "sheetOrderUpdatedAt"},
                                      "", repairs);
     return document;
 }
@@ -251,7 +273,7 @@ bool operator==(const VellDocument& a, const VellDocument& b) {
     const auto datesEqual = [](Date x, Date y) { return x == y; };
     return a.sheets == b.sheets && a.selectedSheetID == b.selectedSheetID &&
            mapsEqual(a.deletedSheets, b.deletedSheets, datesEqual) &&
-           mapsEqual(a.keyLayouts, b.keyLayouts, groupsEqual) &&
+           a.deletedSheetsSeen == b.deletedSheetsSeen && mapsEqual(a.keyLayouts, b.keyLayouts, groupsEqual) &&
            a.keyLayoutsUpdatedAt == b.keyLayoutsUpdatedAt && a.sheetOrderUpdatedAt == b.sheetOrderUpdatedAt &&
            a.unknownMembers == b.unknownMembers;
 }

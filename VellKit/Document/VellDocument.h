@@ -40,6 +40,9 @@ struct VellDocument {
     std::vector<Sheet> sheets;
     std::optional<Uuid> selectedSheetID;
     std::map<std::string, Date> deletedSheets; // UUID string of a deleted sheet to the moment of deletion
+    // For a deleted sheet whose lines had identities: what the deleting computer had seen of it (writer to
+    // count), so that lines written elsewhere meanwhile survive the deletion.
+    std::map<std::string, std::map<std::string, std::uint64_t>> deletedSheetsSeen;
     KeyLayouts keyLayouts;
     std::optional<Date> keyLayoutsUpdatedAt;
     std::optional<Date> sheetOrderUpdatedAt;
@@ -67,6 +70,10 @@ struct VellDocument {
     static VellDocument starter(const Date::Clock& clock = Date::now);
     static std::vector<Sheet> starterSheetsJapanese(const Date::Clock& clock = Date::now);
     static std::vector<Sheet> starterSheetsEnglish(const Date::Clock& clock = Date::now);
+
+    // The tombstone of a sheet deleted now by `writer`, with what was seen of its lines (their identities
+    // derived for a sheet of the earlier form), so that lines another computer writes meanwhile live on.
+    void recordDeletion(const Sheet& sheet, Date now, std::string_view writer);
 
     // Collapses sheets of equal name and text into one, the same one on every computer (the earliest
     // `updatedAt`, then the smaller id); removed sheets get tombstones dated `now` (at least a second after

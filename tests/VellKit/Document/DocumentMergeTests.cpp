@@ -1,4 +1,5 @@
 #include "Document/CopyFold.h"
+#include "Document/LineDiff.h"
 #include "Document/VellDocument.h"
 #include "DocumentTestSupport.h"
 
@@ -615,99 +616,110 @@ TEST(DocumentMergeKeepingConflicts, CopiesMadeApartUnderOneNameAreToldApartWhenT
 
 // Which earlier copy a later losing version brings up to date: only a copy of the same sheet, no newer than
 // the version, whose every character the version still holds; otherwise a copy of its own is made.
-TEST(DocumentMergeKeepingConflicts, ALaterLosingVersionReplacesOnlyACopyItHoldsWhole) {
+// A conflicting copy is the user's own sheet from the moment it is made: a later version that lost is
+// kept beside it, never written over it, whatever it holds and whatever the copy is called.
+TEST(DocumentMergeKeepingConflicts, AConflictingCopyIsNeverReplacedNorBroughtUpToDate) {
     EngineSettingsScope scope(AppLanguage::english);
     struct Case {
         const char* what;
         Sheet copy;
-        bool updated;
+        const char* losing;
     };
     const Case cases[] = {
         {"an earlier state of the typing", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:55:00")),
-         true},
-        {"a copy made long before", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("10:00:00")),
-         false},
-        {"a state with text taken out since",
-         sheet(3, "Rent (conflicting copy)", "1200\ny = 29", at("10:00:00")), false},
-        {"a copy of another sheet", sheet(3, "Food (conflicting copy)", "1200\ny = 2", at("10:00:00")),
-         false},
-        {"a copy newer than the version", sheet(3, "Rent (conflicting copy)", "1200\ny = 2", at("11:30:00")),
-         false},
-        {"a sheet that is no copy", sheet(3, "Rent 2", "1200\ny = 2", at("10:00:00")), false},
+         "1200\ny = 2222"},
+        {"the only version of a line, its digits spread over the later text",
+         sheet(3, "Rent (conflicting copy)", "1200\n2000006", at("10:55:00")), "1200\n2000\n006\ny = 9"},
+        {"a line typed into the copy",
+         sheet(3, "Rent (conflicting copy)", "1200\ny = 2\n100", at("10:55:00")), "1200\ny = 2\n1\n0\n0\n7"},
         {"a copy of a copy of the sheet",
-         sheet(3, "Rent (conflicting copy) (conflicting copy)", "1200", at("10:55:00")), true},
+         sheet(3, "Rent (conflicting copy) (conflicting copy)", "1200", at("10:55:00")), "1200\ny = 2222"},
+        {"a text with a character after each of the copy's",
+         sheet(3, "Rent (conflicting copy)", "salary = 5000", at("10:55:00")), "s#a#l#a#r#y# #=# #5#0#0#0#"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const VellDocument ours =
             documentOf({sheet(1, "Rent", "1200\nx = 1111", at("12:00:00")), c.copy}, uuid(1));
-        const VellDocument theirs = documentOf({sheet(1, "Rent", "1200\ny = 2222", at("11:00:00"))});
+        const VellDocument theirs = documentOf({sheet(1, "Rent", c.losing, at("11:00:00"))});
         const VellDocument result = ours.mergedKeepingConflicts(theirs, {}, now);
-        ASSERT_EQ(result.sheets.size(), c.updated ? 2u : 3u);
+        ASSERT_EQ(result.sheets.size(), 3u);
         const auto copy = std::find_if(result.sheets.begin(), result.sheets.end(),
                                        [](const Sheet& s) { return s.id == uuid(3); });
         ASSERT_NE(copy, result.sheets.end());
-        EXPECT_EQ(copy->name, c.copy.name) << "the copy keeps its name";
-        EXPECT_EQ(copy->text, c.updated ? "1200\ny = 2222" : c.copy.text);
-        if (c.updated) {
-            EXPECT_GT(copy->updatedAt, c.copy.updatedAt);
-        }
+        EXPECT_EQ(*copy, c.copy) << "the copy is left as it was";
+        EXPECT_TRUE(std::any_of(result.sheets.begin(), result.sheets.end(), [&](const Sheet& s) {
+            return s.text == c.losing;
+        })) << "the version that lost is kept whole";
         EXPECT_EQ(result.mergedKeepingConflicts(theirs, {}, now), result) << "and settled";
     }
 }
 
-// Two computers typing into one sheet at once, each keeping its own text in place and merging the other's
-// after every few keys: the other's version keeps one copy up to date instead of a copy at every merge,
-// and once the keys stop, every key of both is in both documents.
-TEST(DocumentMergeKeepingConflicts, TypingOnTwoComputersAtOnceKeepsOneCopyUpToDate) {
+// Two computers typing into one sheet whose lines carry identities, exchanging their versions after every
+// few keys, one typist pausing mid-number: no copy is made, every number stays whole, and both end with
+// the same sheet.
+TEST(DocumentMergeKeepingConflicts, TypingOnTwoComputersAtOnceMakesNoCopyAndGluesNothing) {
     EngineSettingsScope scope(AppLanguage::english);
-    const VellDocument agreed =
+    VellDocument agreed =
         documentOf({sheet(1, "Rent", "1200", at("09:00:00")), sheet(2, "Food", "300", at("09:00:00"))});
     struct Computer {
         VellDocument document;
-        VellDocument base;
+        std::string writer;
         std::string line;
+        std::size_t row;
     };
-    Computer computers[2] = {{agreed, agreed, "x = "}, {agreed, agreed, "y = "}};
+    Computer computers[2] = {{agreed, "writerAaaaa", "", 1}, {agreed, "writerBbbbb", "", 2}};
     Date clock = at("10:00:00");
+    // A key at the end of the typist's own line, which it made with a Return below the line above it.
     const auto type = [&](Computer& computer, char key) {
-        computer.line += key;
         Sheet& rent = computer.document.sheets[0];
-        rent.text = "1200\n" + computer.line;
+        rent.identifyLines();
+        std::vector<std::string> lines;
+        for (const std::string_view line : linesOf(rent.text))
+            lines.emplace_back(line);
+        const std::size_t row = std::min(computer.row, lines.size());
+        if (computer.line.empty()) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(row), "");
+        computer.line += key;
+        lines[row] = computer.line;
+        rent.text.clear();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            rent.text += (i ? "\n" : "") + lines[i];
         clock = clock.addingSeconds(1);
-        rent.updatedAt = std::max(clock, rent.updatedAt.addingSeconds(1));
+        rent.updatedAt = clock;
+        rent.commitLines(computer.writer, clock);
     };
-    // The sheet being typed into stays in place: it is dated a second past the version that arrives.
-    const auto takeIn = [&](Computer& into, const Computer& from, bool typing) {
-        if (typing)
-            for (const Sheet& theirs : from.document.sheets)
-                if (theirs.id == uuid(1))
-                    into.document.sheets[0].updatedAt =
-                        std::max(into.document.sheets[0].updatedAt, theirs.updatedAt.addingSeconds(1));
-        const CopyFold fold = foldCopies(into.document, false, {from.document}, {&into.base}, clock);
+    const auto takeIn = [&](Computer& into, const Computer& from) {
+        const CopyFold fold = foldCopies(into.document, false, {from.document}, {}, clock);
         if (fold.document) into.document = *fold.document;
-        into.base = into.document;
     };
-    for (int round = 0; round < 60; ++round) {
-        type(computers[0], '1');
-        type(computers[1], '2');
-        takeIn(computers[0], computers[1], true);
-        type(computers[0], '1');
-        takeIn(computers[1], computers[0], true);
+    for (const char key : std::string("1010001")) {
+        type(computers[0], key);
+        takeIn(computers[1], computers[0]);
     }
-    for (int settle = 0; settle < 3; ++settle) {
-        takeIn(computers[0], computers[1], false);
-        takeIn(computers[1], computers[0], false);
+    for (const char key : std::string("200")) {
+        type(computers[1], key);
+        takeIn(computers[0], computers[1]);
     }
-    EXPECT_EQ(computers[0].document, computers[1].document);
+    // B pauses; A goes on, and the versions cross while B types the rest.
+    for (const char key : std::string("12")) {
+        type(computers[0], key);
+        takeIn(computers[1], computers[0]);
+    }
+    for (const char key : std::string("0002")) {
+        type(computers[1], key);
+        type(computers[0], '3');
+        takeIn(computers[0], computers[1]);
+        takeIn(computers[1], computers[0]);
+    }
+    takeIn(computers[0], computers[1]);
+    takeIn(computers[1], computers[0]);
     const VellDocument& settled = computers[0].document;
-    EXPECT_LE(settled.sheets.size(), 4u) << "the sheet, at most a copy from each side, and Food";
-    for (const Computer& computer : computers) {
-        const std::string typed = "1200\n" + computer.line;
-        EXPECT_TRUE(std::any_of(settled.sheets.begin(), settled.sheets.end(),
-                                [&](const Sheet& s) { return s.text == typed; }))
-            << computer.line << " is kept whole";
-    }
+    EXPECT_EQ(settled, computers[1].document);
+    EXPECT_EQ(settled.sheets.size(), 2u) << "no conflicting copy";
+    const std::string& text = settled.sheets[0].text;
+    EXPECT_NE(text.find("\n" + computers[0].line), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + computers[1].line), std::string::npos) << text;
+    EXPECT_EQ(text.find("12100002"), std::string::npos);
 }
 
 } // namespace

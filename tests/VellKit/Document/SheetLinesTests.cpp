@@ -1,0 +1,215 @@
+#include "Document/LineDiff.h"
+#include "Document/SheetLines.h"
+#include "DocumentTestSupport.h"
+
+#include <random>
+
+namespace vell {
+namespace {
+
+using namespace testsupport;
+
+// One computer's copy of a sheet: it types, and merges what another computer holds.
+struct TypedCopy {
+    Sheet sheet;
+    std::string writer;
+    Date clock = at("10:00:00");
+
+    TypedCopy(Sheet start, std::string name) : sheet(std::move(start)), writer(std::move(name)) {
+        if (!sheet.lines) sheet.lines = SheetLines::derive(sheet);
+    }
+
+    void type(std::string text, std::vector<std::int64_t> locks = {}) {
+        sheet.text = std::move(text);
+        sheet.lockedLines = std::move(locks);
+        clock = clock.addingSeconds(1);
+        sheet.updatedAt = clock;
+        sheet.lines = SheetLines::commit(sheet.lines, sheet, writer, clock);
+    }
+    void rename(std::string name) {
+        sheet.name = std::move(name);
+        clock = clock.addingSeconds(1);
+        sheet.updatedAt = clock;
+        sheet.lines = SheetLines::commit(sheet.lines, sheet, writer, clock);
+    }
+    void take(const Sheet& other) { sheet = mergedWith(sheet, other); }
+
+    static Sheet mergedWith(const Sheet& a, const Sheet& b) {
+        const SheetLines::Merged merged = SheetLines::merge(a, b);
+        Sheet out = a;
+        out.text = merged.text;
+        out.lockedLines = merged.lockedLines;
+        out.lines = merged.lines;
+        if (merged.nameFromB) out.name = b.name;
+        if (merged.dateFromB) out.updatedAt = b.updatedAt;
+        return out;
+    }
+};
+
+Sheet budgetSheet(std::string text) {
+    return sheet(1, "Budget", std::move(text), at("09:00:00"));
+}
+
+TEST(SheetLines, TwoComputersDeriveTheSameIdentitiesForTheSameSheetOfTheEarlierForm) {
+    const Sheet a = budgetSheet("rent = 900\nfood = 300");
+    const auto one = SheetLines::derive(a);
+    const auto two = SheetLines::derive(a);
+    EXPECT_EQ(*one, *two);
+    EXPECT_TRUE(one->describes(a));
+    Sheet other = a;
+    other.text += "\n";
+    EXPECT_FALSE(SheetLines::sameLineage(*one, *SheetLines::derive(other)));
+    other = a;
+    other.name = "Rent";
+    EXPECT_FALSE(SheetLines::sameLineage(*one, *SheetLines::derive(other)));
+}
+
+TEST(SheetLines, EditsOnTwoComputersMergeLineByLine) {
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* a;
+        const char* b;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"different lines changed", "a\nb\nc", "a1\nb\nc", "a\nb\nc2", "a1\nb\nc2"},
+        {"one line changed on both sides stays as two lines", "a\nb\nc", "a\nbX\nc", "a\nbY\nc",
+         "a\nbX\nbY\nc"},
+        {"lines added at one place on both sides stay together", "a\nz", "a\nA1\nA2\nA3\nz", "a\nB1\nB2\nz",
+         "a\nA1\nA2\nA3\nB1\nB2\nz"},
+        {"a line deleted on one side and left alone on the other goes", "a\nb\nc", "a\nc", "a\nb\nc", "a\nc"},
+        {"a line deleted on one side and changed on the other stays with the change", "a\nb\nc", "a\nc",
+         "a\nb2\nc", "a\nb2\nc"},
+        {"a line deleted on both sides goes", "a\nb\nc", "a\nc", "a\nc", "a\nc"},
+        {"the same change on both sides stays as two lines", "a", "a1", "a1", "a1\na1"},
+        {"a Return at the end of a line and another line changed", "a\nb", "a\nnew\nb", "a\nb2",
+         "a\nnew\nb2"},
+        {"lines added at the top on both sides", "z", "A\nz", "B\nz", "A\nB\nz"},
+        {"everything deleted on both sides", "a\nb", "a", "b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypedCopy a(budgetSheet(c.base), "writerAaaaa"), b(budgetSheet(c.base), "writerBbbbb");
+        a.type(c.a);
+        b.type(c.b);
+        const Sheet ab = TypedCopy::mergedWith(a.sheet, b.sheet);
+        const Sheet ba = TypedCopy::mergedWith(b.sheet, a.sheet);
+        EXPECT_EQ(ab.text, c.merged);
+        EXPECT_EQ(ba.text, c.merged) << "the other side computes the same text";
+        EXPECT_EQ(ab, ba);
+        EXPECT_EQ(TypedCopy::mergedWith(ab, a.sheet), ab) << "a version merged twice changes nothing";
+        EXPECT_TRUE(ab.lines->describes(ab) || ab.text.empty());
+    }
+}
+
+TEST(SheetLines, EachTypistGoesOnInTheirOwnLineAfterAConflict) {
+    // B types 200, pauses, then types 0002 while A types into the same line: B's number stays whole.
+    TypedCopy a(budgetSheet("price = 1\n"), "writerAaaaa"), b(budgetSheet("price = 1\n"), "writerBbbbb");
+    a.type("price = 1\n10");
+    b.type("price = 1\n200");
+    a.take(b.sheet);
+    b.take(a.sheet);
+    EXPECT_EQ(a.sheet.text, "price = 1\n10\n200");
+    EXPECT_EQ(b.sheet.text, a.sheet.text);
+    a.type("price = 1\n1010001\n200");
+    b.type("price = 1\n10\n2000002");
+    a.take(b.sheet);
+    b.take(a.sheet);
+    EXPECT_EQ(a.sheet.text, "price = 1\n1010001\n2000002");
+    EXPECT_EQ(b.sheet.text, a.sheet.text);
+    // B had not seen A's latest when it typed on: still two whole numbers.
+    a.type("price = 1\n10100010\n2000002");
+    b.type("price = 1\n1010001\n20000023");
+    a.take(b.sheet);
+    EXPECT_EQ(a.sheet.text, "price = 1\n10100010\n20000023");
+}
+
+TEST(SheetLines, LocksAndNamesFollowTheirLinesThroughAMerge) {
+    TypedCopy a(budgetSheet("a\nb\nc"), "writerAaaaa"), b(budgetSheet("a\nb\nc"), "writerBbbbb");
+    a.type("a\nb\nc", {1}); // lock b
+    b.type("new\na\nb\nc"); // a line above it
+    a.take(b.sheet);
+    EXPECT_EQ(a.sheet.text, "new\na\nb\nc");
+    EXPECT_EQ(a.sheet.lockedLines, (std::vector<std::int64_t>{2}));
+    b.rename("Rent");
+    a.take(b.sheet);
+    EXPECT_EQ(a.sheet.name, "Rent");
+    a.rename("Costs");
+    b.take(a.sheet);
+    EXPECT_EQ(b.sheet.name, "Costs") << "a rename made after seeing the other wins";
+}
+
+TEST(SheetLines, TheStoredFormComesBackAndIsSmall) {
+    TypedCopy a(budgetSheet("rent = 900\nfood = 300\nfun = 50"), "writerAaaaa");
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "line " + std::to_string(i) + " = " + std::to_string(i * 10) + "\n";
+    a.type(text + "total");
+    a.type(text + "sum");
+    const std::string form = a.sheet.lines->form(a.sheet);
+    const auto back = SheetLines::fromForm(form, a.sheet);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *a.sheet.lines);
+    EXPECT_TRUE(back->describes(a.sheet));
+    EXPECT_LT(form.size(), (a.sheet.toJson().dump(2).size() - form.size()) / 4) << form;
+}
+
+TEST(SheetLines, AFormThatDoesNotDescribeTheSheetIsLeftOut) {
+    TypedCopy a(budgetSheet("a\nb"), "writerAaaaa");
+    a.type("a\nb\nc");
+    const std::string form = a.sheet.lines->form(a.sheet);
+    Sheet changed = a.sheet;
+    changed.text = "a\nb\nX";
+    std::string problem;
+    EXPECT_FALSE(SheetLines::fromForm(form, changed, &problem));
+    EXPECT_EQ(problem, "made for another text");
+    changed = a.sheet;
+    changed.lockedLines = {0};
+    EXPECT_FALSE(SheetLines::fromForm(form, changed));
+    // Hostile forms: none is taken, none throws.
+    const std::string good = form;
+    const std::string bad[] = {
+        "",
+        "2" + good.substr(1),
+        good.substr(0, good.size() / 2),
+        "1;;;;;",
+        "1;;w:1:0;0.1*99999999999;n0.0 d0.0;",
+        "1;;w:1:0;0.1 0.1;n0.0 d0.0;",
+        "1;;b:1:0,a:1:0;0.1;n0.0 d0.0;",
+        "1;;w:1:0;5.1;n0.0 d0.0;",
+        "1;;w:1:0;0.2;n0.0 d0.0;",
+        "1;;w:1:0;0.1>0.7;n0.0 d0.0;",
+    };
+    for (const std::string& form : bad)
+        EXPECT_FALSE(SheetLines::fromForm(form, a.sheet)) << form;
+}
+
+TEST(SheetLines, MatchLinesKeepsOrderAndFindsWhatStayed) {
+    const auto hashes = [](std::string_view text) {
+        std::vector<std::uint64_t> out;
+        for (const std::string_view line : linesOf(text))
+            out.push_back(stableHash(line));
+        return out;
+    };
+    const auto match = matchLines(hashes("a\nb\nc\nd\ne"), hashes("a\nX\nc\ne\nY"));
+    EXPECT_EQ(match, (std::vector<std::size_t>{0, noLine, 2, 4, noLine}));
+    // A large change costs its size, and matches what it can.
+    std::string big, other;
+    for (int i = 0; i < 20000; ++i) {
+        big += std::to_string(i) + "\n";
+        other += std::to_string(i % 2 ? i : -i) + "\n";
+    }
+    const auto many = matchLines(hashes(big), hashes(other));
+    std::size_t matched = 0, last = 0;
+    for (const std::size_t m : many)
+        if (m != noLine) {
+            EXPECT_GE(m, last);
+            last = m;
+            ++matched;
+        }
+    EXPECT_GE(matched, 10000u);
+}
+
+} // namespace
+} // namespace vell
