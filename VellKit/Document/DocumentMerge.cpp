@@ -137,6 +137,24 @@ bool holdsTextOfItsOwn(const Sheet& loser, const Sheet& winner, const std::vecto
     return nameLost || textLost;
 }
 
+// Of a version whose lines carry identities and one of the earlier form (a computer still running an
+// earlier version), whether the second, `candidate`, takes the place: the one changed since the copies
+// last agreed, when the other was not; else the one with identities, made by this version of the program,
+// which keeps what is being typed into it in place. None unless exactly one carries identities.
+std::optional<bool> lineagesPart(const Sheet& held, const Sheet& candidate,
+                                 const std::vector<const Sheet*>& base) {
+    if ((held.lines != nullptr) == (candidate.lines != nullptr)) return std::nullopt;
+    const auto agreed = [&](const Sheet& version) {
+        return std::any_of(base.begin(), base.end(), [&](const Sheet* each) {
+            return unicode::canonicallyEqual(version.text, each->text) &&
+                   unicode::canonicallyEqual(version.name, each->name);
+        });
+    };
+    const bool heldAgreed = agreed(held), candidateAgreed = agreed(candidate);
+    if (heldAgreed != candidateAgreed) return heldAgreed;
+    return candidate.lines != nullptr;
+}
+
 // Whether a version was edited since the copies last agreed: a base holds the sheet, and in none of them
 // does it read and carry the name as it does now. Without a base version nothing tells an edit from a
 // version the deleting side saw, and the deletion stands.
@@ -517,11 +535,12 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
             held = &madeCopies.emplace_back(mergedLineByLine(*held, sheet, *lines));
             return;
         }
-        const bool wins = replaces(sheet, *held);
+        const auto base = baseVersions.find(sheet.id);
+        const bool wins = lineagesPart(*held, sheet, base == baseVersions.end() ? noBase : base->second)
+                              .value_or(replaces(sheet, *held));
         const Sheet& loser = wins ? *held : sheet;
         const Sheet& winner = wins ? sheet : *held;
         if (mayConflict && rule.keep) {
-            const auto base = baseVersions.find(sheet.id);
             if (holdsTextOfItsOwn(loser, winner, base == baseVersions.end() ? noBase : base->second))
                 losers.push_back({&loser, sheet.id});
         }

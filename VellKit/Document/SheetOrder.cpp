@@ -1,5 +1,7 @@
 #include "Document/SheetOrder.h"
 
+#include "Document/LineDiff.h"
+
 #include <algorithm>
 
 namespace vell::sheet_order {
@@ -30,7 +32,8 @@ std::string midpoint(std::string_view a, std::string_view b) {
     const int digitB = b.empty() ? base : digitOf(b[0]);
     if (digitB - digitA > 1)
         return std::string(1, digits[static_cast<std::size_t>((digitA + digitB + 1) / 2)]);
-    if (b.size() > 1) return std::string(b.substr(0, 1));
+    // Never a beginning of b: whatever follows the key then still sorts before b.
+    if (b.size() > 1) return std::string(b.substr(0, 1)) + midpoint(std::string_view(), b.substr(1));
     return std::string(1, digits[static_cast<std::size_t>(digitA)]) +
            midpoint(a.size() > 1 ? a.substr(1) : std::string_view(), std::string_view());
 }
@@ -89,24 +92,23 @@ void placeAll(std::vector<Sheet>& sheets) {
     }
 }
 
-void placeAt(std::vector<Sheet>& sheets, std::size_t index) {
-    placeAll(sheets);
+void placeAt(std::vector<Sheet>& sheets, std::size_t index, std::string_view writer) {
     const std::uint64_t stamp = maxStamp(sheets) + 1;
-    const std::string_view before =
-        index > 0 ? std::string_view(sheets[index - 1].position) : std::string_view();
-    const std::string_view after =
-        index + 1 < sheets.size() ? std::string_view(sheets[index + 1].position) : std::string_view();
-    sheets[index].position = keyBetween(before, after);
+    // Between the nearest places on either side: a sheet without a place takes one from where it stands,
+    // between its neighbours', whenever a copy is merged.
+    std::string_view before, after;
+    for (std::size_t j = index; j-- > 0 && before.empty();)
+        before = sheets[j].position;
+    for (std::size_t j = index + 1; j < sheets.size() && after.empty(); ++j)
+        after = sheets[j].position;
+    // Ended with digits of the writer's own, so that two computers putting a sheet into one gap make two
+    // keys, and a later sheet still finds room between them.
+    std::string key = keyBetween(before, after);
+    const std::uint64_t salt = stableHash(std::string(writer) + ':' + std::to_string(stamp));
+    key += digits[1 + salt % (base - 1)];
+    key += digits[1 + (salt / base) % (base - 1)];
+    sheets[index].position = std::move(key);
     sheets[index].positionStamp = stamp;
-    // Neighbours that share a key (put in at one place on two computers) cannot have a key between them:
-    // those after it move along.
-    for (std::size_t j = index + 1; j < sheets.size() && sheets[j].position <= sheets[j - 1].position; ++j) {
-        std::string_view next;
-        for (std::size_t k = j + 1; k < sheets.size() && next.empty(); ++k)
-            if (sheets[k].position > sheets[j - 1].position) next = sheets[k].position;
-        sheets[j].position = keyBetween(sheets[j - 1].position, next);
-        sheets[j].positionStamp = stamp;
-    }
 }
 
 void sortByPlace(std::vector<Sheet>& sheets) {

@@ -28,9 +28,9 @@ bool isKey(std::string_view key);
 // Gives every sheet without a place one from where it stands, stamped 0 (below every move): by index when
 // no sheet has a place, else between its neighbours'.
 void placeAll(std::vector<Sheet>& sheets);
-// The sheet at `index` (the others placed first) takes a place between its neighbours, stamped past every
-// stamp of the list: it was put there after everything seen.
-void placeAt(std::vector<Sheet>& sheets, std::size_t index);
+// The sheet at `index` takes a place between the nearest places around it, stamped past every stamp of the
+// list (it was put there after everything seen) and ended with digits of `writer`'s. The others keep theirs.
+void placeAt(std::vector<Sheet>& sheets, std::size_t index, std::string_view writer);
 // Whether any sheet of the list has a place.
 bool anyPlaced(const std::vector<Sheet>& sheets);
 // Sorts by place, then id.

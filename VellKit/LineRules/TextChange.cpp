@@ -1,6 +1,10 @@
 #include "LineRules/TextChange.h"
 
+#include "Document/LineDiff.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace vell {
 
@@ -73,6 +77,70 @@ TextChange TextChange::between(std::string_view before, std::string_view after) 
     return change;
 }
 
+TextChange TextChange::betweenLines(std::string_view before, std::string_view after) {
+    TextChange change;
+    if (before == after) return change;
+    // Every line with its line break: a line break is put after the last line of each text, and taken off
+    // a span again that would reach past the text.
+    const std::string withBreakBefore = std::string(before) + '\n';
+    const std::string withBreakAfter = std::string(after) + '\n';
+    const std::vector<std::string_view> oldLines = linesOf(before), newLines = linesOf(after);
+    std::vector<std::uint64_t> oldHashes, newHashes;
+    std::vector<std::size_t> oldStarts, newStarts;
+    const auto index = [](const std::vector<std::string_view>& lines, std::string_view text,
+                          std::vector<std::uint64_t>& hashes, std::vector<std::size_t>& starts) {
+        hashes.reserve(lines.size());
+        starts.reserve(lines.size() + 1);
+        for (const std::string_view line : lines) {
+            hashes.push_back(stableHash(line));
+            starts.push_back(static_cast<std::size_t>(line.data() - text.data()));
+        }
+        starts.push_back(text.size() + 1);
+    };
+    index(oldLines, before, oldHashes, oldStarts);
+    index(newLines, after, newHashes, newStarts);
+    const std::vector<std::size_t> match = matchLines(oldHashes, newHashes);
+    const auto hunk = [&](std::size_t oldFrom, std::size_t oldTo, std::size_t newFrom, std::size_t newTo) {
+        if (oldFrom == oldTo && newFrom == newTo) return;
+        const std::size_t first = change.spans.size();
+        if (oldTo - oldFrom == newTo - newFrom) {
+            // As many lines on either side: each line's own change.
+            for (std::size_t k = 0; k < oldTo - oldFrom; ++k)
+                addDifference(change.spans, oldStarts[oldFrom + k], oldLines[oldFrom + k],
+                              newLines[newFrom + k]);
+        } else {
+            const std::string_view was =
+                std::string_view(withBreakBefore)
+                    .substr(oldStarts[oldFrom], oldStarts[oldTo] - oldStarts[oldFrom]);
+            const std::string_view is =
+                std::string_view(withBreakAfter)
+                    .substr(newStarts[newFrom], newStarts[newTo] - newStarts[newFrom]);
+            addDifference(change.spans, oldStarts[oldFrom], was, is);
+        }
+        for (std::size_t k = first; k < change.spans.size(); ++k) {
+            TextSpan& span = change.spans[k];
+            if (span.at + span.removed > before.size()) --span.at;
+        }
+    };
+    std::size_t oldAt = 0, newAt = 0;
+    for (std::size_t j = 0; j < match.size(); ++j) {
+        if (match[j] == noLine) continue;
+        hunk(oldAt, match[j], newAt, j);
+        oldAt = match[j] + 1;
+        newAt = j + 1;
+    }
+    hunk(oldAt, oldLines.size(), newAt, newLines.size());
+    // Whole lines put in: a place at the start of a line below them keeps to its line.
+    std::ptrdiff_t shift = 0;
+    for (TextSpan& span : change.spans) {
+        const auto end =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.at) + shift) + span.inserted;
+        span.insertedEndsLine = span.inserted > 0 && end > 0 && end <= after.size() && after[end - 1] == '\n';
+        shift += static_cast<std::ptrdiff_t>(span.inserted) - static_cast<std::ptrdiff_t>(span.removed);
+    }
+    return change;
+}
+
 std::ptrdiff_t TextChange::growth() const {
     std::ptrdiff_t grown = 0;
     for (const TextSpan& each : spans)
@@ -86,7 +154,7 @@ std::size_t TextChange::follow(std::size_t place, bool beginsLine) const {
     for (const TextSpan& each : spans) {
         if (place < each.at) break;
         if (place == each.at) {
-            const bool keepsToLine = each.removed == 0 && beginsLine;
+            const bool keepsToLine = each.removed == 0 && beginsLine && each.insertedEndsLine;
             return moved(each.at) + (keepsToLine ? each.inserted : 0);
         }
         if (place < each.at + each.removed) return moved(each.at) + each.inserted;

@@ -67,37 +67,13 @@ void CloudExchange::finishWrites() {
     }
 }
 
-void CloudExchange::keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched) {
-    // The user is in the middle of typing into these: their text is the later edit, whatever the dates
-    // say (each key dates a sheet a second past its last date), and stays where the keys go; the other
-    // version becomes the conflicting copy. Unless the keys have paused and the other computer has seen
-    // this very text and kept its own in place all the same, as its user is typing there: it takes the
-    // place here, so that the two settle on one text and one copy.
-    for (const auto& [id, typedAt] : store_.sheetsBeingTyped()) {
-        const Sheet* ours = store_.sheet(id);
-        if (!ours) continue;
-        const bool paused = now().microsecondsSince(typedAt) > keyGapMicroseconds;
-        // clang does not capture a structured binding
-        const auto outdate = [&, sheetId = id](const VellDocument& theirs) {
-            const Sheet* their = nullptr;
-            for (const Sheet& each : theirs.sheets) {
-                if (paused && each.text == ours->text) return;
-                if (each.id == sheetId) their = &each;
-            }
-            if (their && their->text != ours->text) store_.stampAfter(sheetId, their->updatedAt);
-        };
-        if (fetched.copy) outdate(*fetched.copy);
-        for (const auto& version : fetched.versions)
-            outdate(version.second);
-    }
-}
-
 void CloudExchange::land(DocumentSync::Fetched fetched) {
     // The merge before this one is agreed on first, so that this one folds against it (the rare merge
     // that comes while the one before it is still being written waits for that write).
     if (concluding_) hooks_.finishFileWrites();
-    keepTypedSheetsInPlace(fetched);
-    // Folded into the document as it stands now, with whatever was typed while it was read.
+    // Folded into the document as it stands now, with whatever was typed while it was read: what was typed
+    // takes its dots first, so that the merge keeps it line by line.
+    store_.commitLines();
     auto merge = sync_.land(std::move(fetched), store_.document(), store_.usingStarterDocument(), now());
     if (!merge) return;
     if (merge->replacesStarter) store_.leaveStarterDocument();

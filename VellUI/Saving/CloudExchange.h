@@ -1,8 +1,8 @@
 #pragma once
 
 // The saver's exchange with the shared copy in the sync folder: it finds the copy at start and watches it,
-// merges what the other computers wrote into the store's document (a sheet being typed into keeps its text
-// in place), has the result written and agrees on it with the shared copy once the file holds it, and
+// merges what the other computers wrote into the store's document (line by line, what is typed meanwhile
+// included), has the result written and agrees on it with the shared copy once the file holds it, and
 // pushes every document written. The protocol is DocumentSync's, the folder CloudSync's. Main thread only.
 
 #include "Document/Date.h"
@@ -88,10 +88,6 @@ private:
     void scheduleMerge();
     // Folds a merge read off the UI thread into the document as it stands now.
     void land(DocumentSync::Fetched fetched);
-    // A sheet being typed into keeps its text in place over every version the merge brings.
-    void keepTypedSheetsInPlace(const DocumentSync::Fetched& fetched);
-    // Keys come at least this often while someone types.
-    static constexpr std::int64_t keyGapMicroseconds = 500'000;
     // Sends the document to the shared copy in the background unless that copy holds it already.
     void push();
     void push(Bytes bytes);

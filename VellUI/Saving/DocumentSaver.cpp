@@ -289,12 +289,17 @@ void DocumentSaver::Machinery::writeFinished(std::uint64_t generation, Bytes byt
 
 void DocumentSaver::Machinery::stageForWriting() {
     if (!writer || progress.hasStaged(documentVersion)) return;
+    // What is written holds the identities of every line as it stands.
+    store.commitLines();
     staged = encodings.stage();
     writer->stage(progress.stage(documentVersion), staged);
 }
 
 std::string DocumentSaver::Machinery::encodedDocument() {
-    if (!writer) return store.document().encode();
+    if (!writer) {
+        store.commitLines();
+        return store.document().encode();
+    }
     stageForWriting();
     return staged->join();
 }

@@ -66,6 +66,12 @@ void SheetEncodings::listChanged(const SheetListChange& change) {
             std::rotate(order_.begin() + to, order_.begin() + from, order_.begin() + from + 1);
         }
         pieces_.move(change.from, change.to);
+        // It took a new place in the order: encoded again from where it stands (its id may repeat).
+        if (const std::vector<Sheet>& sheets = store_.sheets();
+            change.to < sheets.size() && sheets[change.to].id == change.sheetID)
+            pieces_.set(change.to, DocumentPieces::pieceOf(sheets[change.to]));
+        else
+            orderStale_ = true;
         break;
     }
     case Kind::renamed:

@@ -90,7 +90,8 @@ void CalcTextView::replaceInPlace(const std::vector<PendingChange::Replacement>&
     TextChange change;
     for (const PendingChange::Replacement& each : replacements)
         change.spans.push_back({static_cast<std::size_t>(each.at), static_cast<std::size_t>(each.removed),
-                                static_cast<std::size_t>(each.inserted.size())});
+                                static_cast<std::size_t>(each.inserted.size()),
+                                each.inserted.endsWith(u'\n')});
     const auto follow = [&](int place) {
         const bool beginsLine = place == 0 || (place <= committed_.size() && committed_[place - 1] == u'\n');
         return static_cast<int>(change.follow(static_cast<std::size_t>(place), beginsLine));

@@ -1,5 +1,7 @@
 #include "Stores/DocumentStore.h"
 
+#include "Document/SheetLines.h"
+#include "Document/SheetOrder.h"
 #include "Document/SheetSize.h"
 #include "Engine/L10n.h"
 #include "LineRules/LineEditor.h"
@@ -36,7 +38,8 @@ std::vector<std::int64_t> validLocks(const std::vector<std::int64_t>& locks, std
 DocumentStore::DocumentStore(std::optional<VellDocument> document, KeyLayoutStore& keyLayouts,
                              Services services, QObject* parent)
     : QObject(parent), clock_(services.clock ? std::move(services.clock) : Date::Clock(Date::now)),
-      keyLayouts_(&keyLayouts) {
+      keyLayouts_(&keyLayouts),
+      writer_(services.writer.empty() ? SheetLines::newWriterName() : std::move(services.writer)) {
     if (document && !document->sheets.empty()) {
         document_ = std::move(*document);
     } else {
@@ -57,13 +60,24 @@ DocumentStore::DocumentStore(std::optional<VellDocument> document, KeyLayoutStor
 
 DocumentStore::~DocumentStore() = default;
 
-Date DocumentStore::stampAfter(std::optional<Date> previous) const {
-    const Date current = now();
-    if (!previous) return current;
-    // Compared in whole seconds, as the file keeps them: the change must still be the newer one there.
-    std::int64_t seconds = previous->microsecondsSince1970() / 1'000'000;
-    if (previous->microsecondsSince1970() % 1'000'000 < 0) --seconds;
-    return std::max(current, Date::fromSeconds(seconds).addingSeconds(1));
+Sheet& DocumentStore::changing(std::size_t index) {
+    Sheet& sheet = document_.sheets[index];
+    sheet.identifyLines();
+    uncommitted_.insert(sheet.id);
+    return sheet;
+}
+
+void DocumentStore::commitLines() {
+    if (uncommitted_.empty()) return;
+    for (const Uuid& id : uncommitted_)
+        if (const auto index = selectedIndex(id)) document_.sheets[*index].commitLines(writer_, now());
+    uncommitted_.clear();
+}
+
+void DocumentStore::placeSheet(std::size_t index) {
+    sheet_order::placeAt(document_.sheets, index, writer_);
+    // For a version that only knows the order's date.
+    document_.sheetOrderUpdatedAt = now();
 }
 
 VellDocument DocumentStore::starterKeeping(VellDocument empty) const {
@@ -171,6 +185,7 @@ bool DocumentStore::updateText(const Uuid& sheetID, std::string_view text, bool 
 
     // The history begins from the text before the change.
     history(sheet);
+    changing(*index);
     const TextChange change = TextChange::between(sheet.text, text);
     std::vector<std::int64_t> locks;
     if (!sheet.lockedLines.empty()) {
@@ -203,6 +218,7 @@ std::optional<bool> DocumentStore::replaceText(const Uuid& sheetID, std::size_t 
 
     // The history begins from the text before the change.
     history(sheet);
+    changing(*index);
     std::optional<std::u16string> before;
     if (!sheet.lockedLines.empty()) before = unicode::toUtf16(sheet.text);
     sheet.text.replace(at, removed.size(), inserted);
@@ -218,7 +234,7 @@ std::optional<bool> DocumentStore::replaceText(const Uuid& sheetID, std::size_t 
 }
 
 void DocumentStore::textTaken(Sheet& sheet, const TextChange& change, const QObject* origin) {
-    sheet.updatedAt = stampAfter(sheet.updatedAt);
+    sheet.updatedAt = now();
     history(sheet).record(SheetSnapshot{sheet.text, sheet.lockedLines}, now());
     textDidChange(sheet.id, change, origin);
 }
@@ -232,24 +248,8 @@ void DocumentStore::selectionDidChange() {
 
 void DocumentStore::textDidChange(const Uuid& sheetID, const TextChange& change, const QObject* origin) {
     usingStarterDocument_ = false;
-    if (origin) typedAt_[sheetID] = now();
     emit sheetTextChanged(sheetID, change, origin);
     emit undoStateChanged(sheetID);
-}
-
-std::vector<std::pair<Uuid, Date>> DocumentStore::sheetsBeingTyped() const {
-    const Date since = now().addingMicroseconds(-static_cast<std::int64_t>(typingPause * 1'000'000));
-    std::vector<std::pair<Uuid, Date>> typed;
-    for (const auto& [id, at] : typedAt_)
-        if (at > since) typed.emplace_back(id, at);
-    return typed;
-}
-
-void DocumentStore::stampAfter(const Uuid& sheetID, Date other) {
-    if (const auto index = selectedIndex(sheetID)) {
-        Sheet& sheet = document_.sheets[*index];
-        sheet.updatedAt = std::max(sheet.updatedAt, stampAfter(other));
-    }
 }
 
 std::optional<std::string> DocumentStore::setName(const Uuid& sheetID, std::int64_t lineIndex,
@@ -274,8 +274,7 @@ Uuid DocumentStore::addSheet() {
     document_.selectedSheetID = id;
     document_.sheets.push_back(std::move(sheet));
     listDidChange();
-    // A new place in the order: another computer's order, without this sheet, must not win over it.
-    document_.sheetOrderUpdatedAt = stampAfter(document_.sheetOrderUpdatedAt);
+    placeSheet(document_.sheets.size() - 1);
     emit sheetListChanged(SheetListChange::added(id, document_.sheets.size() - 1));
     emit selectionChanged(id);
     selectionDidChange();
@@ -285,9 +284,9 @@ Uuid DocumentStore::addSheet() {
 void DocumentStore::renameSheet(const Uuid& id, std::string name) {
     const auto index = selectedIndex(id);
     if (!index) return;
-    Sheet& sheet = document_.sheets[*index];
+    Sheet& sheet = changing(*index);
     sheet.name = std::move(name);
-    sheet.updatedAt = stampAfter(sheet.updatedAt);
+    sheet.updatedAt = now();
     emit sheetListChanged(SheetListChange::renamed(id, *index));
     usingStarterDocument_ = false;
 }
@@ -296,11 +295,15 @@ void DocumentStore::deleteSheet(const Uuid& id) {
     if (document_.sheets.size() < 2) return;
     const auto index = selectedIndex(id);
     if (!index) return;
-    const Date deletedAt = stampAfter(document_.sheets[*index].updatedAt);
+    // What this computer has seen of the sheet is what the deletion takes: lines another computer
+    // writes meanwhile live on.
+    Sheet& deleted = changing(*index);
+    deleted.commitLines(writer_, now());
+    uncommitted_.erase(id);
+    document_.recordDeletion(deleted, now(), writer_);
     document_.sheets.erase(document_.sheets.begin() + static_cast<std::ptrdiff_t>(*index));
     listDidChange();
     histories_.erase(id);
-    document_.deletedSheets[id.uuidString()] = deletedAt;
     emit sheetListChanged(SheetListChange::removed(id, *index));
     if (document_.selectedSheetID == id) {
         document_.selectedSheetID = document_.sheets[*index > 0 ? *index - 1 : 0].id;
@@ -321,7 +324,7 @@ std::optional<Uuid> DocumentStore::duplicateSheet(const Uuid& id) {
     document_.sheets.insert(document_.sheets.begin() + static_cast<std::ptrdiff_t>(*index) + 1,
                             std::move(copy));
     listDidChange();
-    document_.sheetOrderUpdatedAt = stampAfter(document_.sheetOrderUpdatedAt);
+    placeSheet(*index + 1);
     emit sheetListChanged(SheetListChange::added(copyID, *index + 1));
     emit selectionChanged(copyID);
     selectionDidChange();
@@ -338,7 +341,7 @@ void DocumentStore::moveSheet(const Uuid& id, const Uuid& onto) {
     const std::size_t target = std::min(*to, document_.sheets.size());
     document_.sheets.insert(document_.sheets.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
     listDidChange();
-    document_.sheetOrderUpdatedAt = stampAfter(document_.sheetOrderUpdatedAt);
+    placeSheet(target);
     emit sheetListChanged(SheetListChange::moved(id, *from, target));
     usingStarterDocument_ = false;
 }
@@ -349,14 +352,17 @@ void DocumentStore::moveSheet(const Uuid& id, std::int64_t by) {
     const auto count = static_cast<std::int64_t>(document_.sheets.size());
     const auto start = static_cast<std::int64_t>(*from);
     // Compared without forming start + by, which could overflow for an absurd offset.
-    if (by < 0 ? -(by + 1) >= start : by >= count - start) return;
+    if (by == 0 || (by < 0 ? -(by + 1) >= start : by >= count - start)) return;
     const auto to = static_cast<std::size_t>(start + by);
     std::swap(document_.sheets[*from], document_.sheets[to]);
     listDidChange();
-    document_.sheetOrderUpdatedAt = stampAfter(document_.sheetOrderUpdatedAt);
+    // Next to each other, the one moved in between its new neighbours puts both in order.
+    placeSheet(to);
+    const bool apart = to > *from + 1 || *from > to + 1;
+    if (apart) placeSheet(*from);
     // An exchange is the sheet moved to the other's place, then the other moved to where it was.
     emit sheetListChanged(SheetListChange::moved(id, *from, to));
-    if (to > *from + 1 || *from > to + 1) {
+    if (apart) {
         const std::size_t other = to > *from ? to - 1 : to + 1;
         emit sheetListChanged(SheetListChange::moved(document_.sheets[*from].id, other, *from));
     }
@@ -380,7 +386,9 @@ void DocumentStore::moveSheets(std::span<const std::size_t> offsets, std::size_t
                    std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
     document_.sheets = std::move(staying);
     listDidChange();
-    document_.sheetOrderUpdatedAt = stampAfter(document_.sheetOrderUpdatedAt);
+    for (std::size_t k = 0; k < moved.size(); ++k)
+        placeSheet(insertAt + k);
+    document_.sheetOrderUpdatedAt = now();
     emit sheetListChanged(SheetListChange::replaced());
     usingStarterDocument_ = false;
 }
@@ -394,10 +402,11 @@ void DocumentStore::toggleLock(const Uuid& sheetID, std::int64_t line) {
     if (SheetSize::tooLargeToEdit(sheet.text) || static_cast<std::size_t>(line) >= lineCount(sheet.text))
         return;
     SheetHistory& sheetHistory = history(sheet);
+    changing(*index);
     std::set<std::int64_t> locks(sheet.lockedLines.begin(), sheet.lockedLines.end());
     if (!locks.insert(line).second) locks.erase(line);
     sheet.lockedLines.assign(locks.begin(), locks.end());
-    sheet.updatedAt = stampAfter(sheet.updatedAt);
+    sheet.updatedAt = now();
     sheetHistory.record(SheetSnapshot{sheet.text, sheet.lockedLines}, now());
     emit sheetLocksChanged(sheetID);
     emit undoStateChanged(sheetID);
@@ -432,12 +441,12 @@ void DocumentStore::stepHistory(const Uuid& sheetID, bool undo, const QObject* o
 }
 
 void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index, const QObject* origin) {
-    Sheet& sheet = document_.sheets[index];
+    Sheet& sheet = changing(index);
     const Uuid id = sheet.id;
     const std::string oldText = std::move(sheet.text);
     sheet.text = std::move(snapshot.text);
     sheet.lockedLines = std::move(snapshot.lockedLines);
-    sheet.updatedAt = stampAfter(sheet.updatedAt);
+    sheet.updatedAt = now();
     if (oldText == sheet.text) {
         // Only the locks went back.
         emit sheetLocksChanged(id);
@@ -450,7 +459,6 @@ void DocumentStore::applySnapshot(SheetSnapshot snapshot, std::size_t index, con
     if (const auto caret = LineEditor::changedEnd(unicode::toUtf16(oldText), unicode::toUtf16(sheet.text)))
         emit caretRequested(id, *caret, origin);
     // No editor shows the text yet, the one that asked included.
-    if (origin) typedAt_[id] = now();
     textDidChange(id, change, nullptr);
 }
 
@@ -499,17 +507,21 @@ void DocumentStore::clearSheet(const Uuid& sheetID) {
     if (sheet.text.empty() && sheet.lockedLines.empty()) return;
 
     SheetHistory& sheetHistory = history(sheet);
+    changing(*index);
     const TextChange change = TextChange::span(0, sheet.text.size(), 0);
     sheet.text.clear();
     sheet.lockedLines.clear();
-    sheet.updatedAt = stampAfter(sheet.updatedAt);
+    sheet.updatedAt = now();
     sheetHistory.record(SheetSnapshot{}, now());
     textDidChange(sheetID, change, nullptr);
 }
 
 void DocumentStore::clearAllContent() {
-    for (const Sheet& sheet : document_.sheets)
-        document_.deletedSheets[sheet.id.uuidString()] = stampAfter(sheet.updatedAt);
+    for (Sheet& sheet : document_.sheets) {
+        sheet.commitLines(writer_, now());
+        document_.recordDeletion(sheet, now(), writer_);
+    }
+    uncommitted_.clear();
     Sheet fresh{Uuid::random(), newSheetName(), "", now(), {}};
     document_.selectedSheetID = fresh.id;
     document_.sheets = {std::move(fresh)};
@@ -557,6 +569,14 @@ void DocumentStore::adoptDocument(VellDocument document) {
         before.emplace(each.id, &each);
     VellDocument former = std::exchange(document_, std::move(document));
     listDidChange();
+    // A document put together elsewhere may hold identities its changes were not committed to yet: before
+    // anyone hears of it, and may write it.
+    for (const Sheet& each : document_.sheets) {
+        const auto found = before.find(each.id);
+        if (found != before.end() &&
+            (found->second->text != each.text || found->second->lockedLines != each.lockedLines))
+            uncommitted_.insert(each.id);
+    }
     // Before anyone hears of the new texts: an undo step never takes back what came from elsewhere.
     pruneHistories();
     emit sheetListChanged(SheetListChange::replaced());
@@ -566,9 +586,8 @@ void DocumentStore::adoptDocument(VellDocument document) {
         // A sheet new to the document came with the list change, which every listener takes whole.
         if (found == before.end()) continue;
         if (found->second->text != each.text) {
-            // Its text came from elsewhere: what was typed here is no longer what it holds.
-            typedAt_.erase(each.id);
-            emit sheetTextChanged(each.id, TextChange::between(found->second->text, each.text), nullptr);
+            // Told line by line, so that every caret and selection stays beside the text it stood beside.
+            emit sheetTextChanged(each.id, TextChange::betweenLines(found->second->text, each.text), nullptr);
         } else if (found->second->lockedLines != each.lockedLines)
             emit sheetLocksChanged(each.id);
     }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vell {
@@ -35,6 +36,8 @@ public:
     struct Services {
         // The dates of changes; an empty clock means the system's.
         Date::Clock clock;
+        // The name this run writes the identities of lines under (SheetLines); empty: a new one.
+        std::string writer = {};
     };
 
     // Opens the document given (the starter document when there is none or it holds no sheet), repairs it
@@ -138,17 +141,12 @@ public:
     // before that changed; a sheet new to it comes with the list change alone.
     void adoptDocument(VellDocument document);
 
-    // How long after its last key a sheet counts as being typed into: longer than the pauses between keys,
-    // shorter than the time a version takes to reach another computer (a save waits for a pause in the
-    // typing, or 2 s), so that two computers do not both hold on to their own version for long.
-    static constexpr double typingPause = 2; // seconds
-    // The sheets typed into (through a window, an undo or a redo) within the typing pause, each with the
-    // moment of its last key.
-    std::vector<std::pair<Uuid, Date>> sheetsBeingTyped() const;
-    // The sheet's text counts as changed after `other` (the date of a version from elsewhere), so that
-    // the text being typed into stays in place on every computer and the other version becomes the
-    // conflicting copy. Nothing else changes, and nothing is told: the merge that follows tells it.
-    void stampAfter(const Uuid& sheetID, Date other);
+    // What changed in the sheets since the last call (text, locks, names) becomes part of the identities of
+    // their lines, as this run's: before the document is written, pushed or merged with another copy.
+    // Changes nothing anyone sees, and tells nothing.
+    void commitLines();
+    // The name this run writes under.
+    const std::string& writer() const { return writer_; }
 
 signals:
     // The text of that sheet changed as `change` tells (in bytes of the text before), and its locks may
@@ -181,10 +179,11 @@ private:
     // Drops the histories of sheets that are gone or whose text or locks changed behind their back, and
     // tells the undo state of those sheets.
     void pruneHistories();
-    // The date of a change to something dated `previous`: now, but never earlier than a second after
-    // `previous`, so that a change wins over the version it replaces on every computer whatever the clocks
-    // say. The same for a deletion and the thing deleted.
-    Date stampAfter(std::optional<Date> previous) const;
+    // The sheet at that index is about to change: a sheet of the earlier form takes the identities every
+    // computer derives for it first, and the change is committed with the next ones.
+    Sheet& changing(std::size_t index);
+    // A sheet moved or added to that index takes a place in the order there.
+    void placeSheet(std::size_t index);
     // Every change of which sheets there are, or of their order, goes through here, before it is told.
     void listDidChange() { indexFresh_ = false; }
     // After a command that changed the selection or which sheets there are: the selected sheet's history
@@ -218,8 +217,9 @@ private:
     bool usingStarterDocument_ = false;
     bool changedWhileOpening_ = false;
     std::unordered_map<Uuid, SheetHistory> histories_;
-    // When each sheet was last typed into.
-    std::unordered_map<Uuid, Date> typedAt_;
+    std::string writer_;
+    // The sheets changed since the identities of their lines were last committed.
+    std::unordered_set<Uuid> uncommitted_;
     std::optional<std::string> clearSheetPrompt_;
     // The sheet the open clear question is about, and the selection when it was asked.
     struct PendingClear {

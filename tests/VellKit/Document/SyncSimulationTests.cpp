@@ -137,7 +137,9 @@ public:
                     const std::string text(line);
                     if (!oracle_.typed.contains(text))
                         problems << "a line nobody typed: \"" << text << "\"\n";
-                    if (++seen[text] == 2) problems << "a line twice: \"" << text << "\"\n";
+                    // Two undos on two computers may each bring one text back.
+                    if (++seen[text] == 2 && !oracle_.restored.contains(text))
+                        problems << "a line twice: \"" << text << "\"\n";
                 }
         }
         for (const auto& [id, date] : result.deletedSheets)
@@ -202,7 +204,7 @@ private:
             sheet.identifyLines();
             computer.changed.insert(sheet.id);
             document.sheets.push_back(std::move(sheet));
-            sheet_order::placeAt(document.sheets, document.sheets.size() - 1);
+            sheet_order::placeAt(document.sheets, document.sheets.size() - 1, computer.writer);
             return;
         }
         if (kind < 7 && document.sheets.size() > 1) {
@@ -425,8 +427,12 @@ int seedsToRun() {
 
 TEST(SyncSimulation, ComputersTypingIntoOneDocumentAtOnceSettleOnOneDocumentAndLoseNothing) {
     EngineSettingsScope scope(AppLanguage::english);
+    // VELL_SIMULATION_SEED runs that one seed alone, to look into it.
+    const char* one = std::getenv("VELL_SIMULATION_SEED");
+    const int first = one ? std::atoi(one) : 1;
+    const int last = one ? first : seedsToRun();
     for (const int computers : {3, 5}) {
-        for (int seed = 1; seed <= seedsToRun(); ++seed) {
+        for (int seed = first; seed <= last; ++seed) {
             World world(static_cast<std::uint64_t>(seed) * 7919 + static_cast<std::uint64_t>(computers),
                         computers);
             world.run(120);

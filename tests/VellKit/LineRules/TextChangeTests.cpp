@@ -73,7 +73,8 @@ TEST(TextChange, APlaceFollowsTheTextBesideIt) {
         {"after an insertion above", TextChange::span(5, 0, 4), 11, false, 15},
         {"at an insertion mid-line", TextChange::span(11, 0, 2), 11, false, 11},
         {"at an insertion that ends a line", TextChange::span(11, 0, 8), 11, false, 11},
-        {"at the start of a line lines are put above", TextChange::span(6, 0, 6), 6, true, 12},
+        {"at the start of a line lines are put above", TextChange{{{6, 0, 6, true}}}, 6, true, 12},
+        {"at the start of a line where another window types", TextChange::span(6, 0, 1), 6, true, 6},
         {"inside a removal", TextChange::span(4, 5, 0), 7, false, 4},
         {"at the end of a removal", TextChange::span(4, 5, 0), 9, false, 4},
         {"at the start of a replacement", TextChange::span(4, 1, 5), 4, true, 4},
@@ -84,6 +85,50 @@ TEST(TextChange, APlaceFollowsTheTextBesideIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.change.follow(c.place, c.beginsLine), c.expected) << c.what;
+}
+
+// A merge told line by line: a place in a line that both texts hold stays in that line, wherever lines
+// are put in or taken out around it.
+TEST(TextChange, AMergeToldLineByLineKeepsEachPlaceInItsLine) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+        // A place before, given as the text just after it, and where that text stands after.
+        std::string at;
+        bool beginsLine;
+    };
+    const Case cases[] = {
+        {"lines put in above and below", "a = 1\nb = 2\nc = 3", "x\na = 1\nb = 2\ny\nc = 3\nz", "= 2", false},
+        {"the typed line's twin put in right after it", "price = 1\n200", "price = 1\n200\n1010001", "00",
+         false},
+        {"the other version put in right before it", "price = 1\n200", "price = 1\n1010001\n200", "200",
+         true},
+        {"a line deleted above", "a\nb\nc = 3", "a\nc = 3", "= 3", false},
+        {"the last line grows a line below", "a\nb", "a\nb\nc", "b", true},
+        {"everything after it changes", "a\nb\nc", "a\nB\nC\nD", "a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextChange change = TextChange::betweenLines(c.before, c.after);
+        std::string rebuilt = c.before;
+        for (auto span = change.spans.rbegin(); span != change.spans.rend(); ++span) {
+            std::ptrdiff_t shift = 0;
+            for (const TextSpan& earlier : change.spans) {
+                if (&earlier == &*span) break;
+                shift += static_cast<std::ptrdiff_t>(earlier.inserted) -
+                         static_cast<std::ptrdiff_t>(earlier.removed);
+            }
+            rebuilt.replace(
+                span->at, span->removed,
+                c.after.substr(static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span->at) + shift),
+                               span->inserted));
+        }
+        EXPECT_EQ(rebuilt, c.after) << "the spans make the text after";
+        const std::size_t place = c.before.find(c.at);
+        ASSERT_NE(place, std::string::npos);
+        EXPECT_EQ(c.after.substr(change.follow(place, c.beginsLine), c.at.size()), c.at);
+    }
 }
 
 } // namespace

@@ -239,31 +239,55 @@ TEST_F(DocumentSaverSyncTest, AMergeLandingBetweenTwoKeysKeepsTheLineBeingTypedI
     }));
 }
 
-// Both computers typed into the sheet at once. The other one kept its text in place, and the version
-// made here as its conflicting copy; the keys here have paused since: the two settle on the other's text
-// with one copy, instead of each keeping its own and copying the other's back and forth.
-TEST_F(DocumentSaverSyncTest, AComputerWhoseKeysPausedTakesTheVersionThatHasSeenItsText) {
+// Two computers type into one sheet at once, each into a line of its own, while their versions cross
+// through the sync folder; the second pauses mid-number while the first types on. Every key lands in its
+// own line on both computers, no number is glued to the other's, and no copy is made.
+TEST_F(DocumentSaverSyncTest, TwoComputersTypingIntoOneSheetAtOnceKeepEachNumberWhole) {
     startBothOnThreeSheets();
-    second.document.reset();
     DocumentStore& a = *first.document.store;
-    const QObject typist;
-
-    const VellDocument before = a.document();
-    a.setText(sheetId(2), "300\n1000003", &typist);
-    VellDocument theirs = before;
-    theirs.sheets[1].text = "300\n2000003";
-    theirs.sheets[1].updatedAt = a.sheet(sheetId(2))->updatedAt.addingSeconds(1);
-    const CopyFold kept = foldCopies(theirs, false, {a.document()}, {&before}, clock());
-    ASSERT_TRUE(kept.document);
-    ASSERT_EQ(kept.conflicts.size(), 1u);
-
-    clock.advance(1);
-    writeFile(cloudPath, QByteArray::fromStdString(kept.document->encode()));
+    DocumentStore& b = *second.document.store;
+    const QObject typistA, typistB;
+    // A key at the end of the typist's own line (the one that begins with its mark), made with a Return
+    // at the end of the sheet before the first key.
+    const auto type = [](DocumentStore& store, const QObject& typist, const std::string& mark, char key) {
+        const std::string& text = store.sheet(sheetId(2))->text;
+        std::size_t at = text.find("\n" + mark);
+        if (at == std::string::npos) {
+            ASSERT_TRUE(store.replaceText(sheetId(2), text.size(), "", "\n" + mark, &typist).value_or(false));
+            at = store.sheet(sheetId(2))->text.find("\n" + mark);
+        }
+        const std::string& now = store.sheet(sheetId(2))->text;
+        const std::size_t end = std::min(now.find('\n', at + 1), now.size());
+        ASSERT_TRUE(store.replaceText(sheetId(2), end, "", std::string(1, key), &typist).value_or(false));
+    };
+    for (const char key : std::string("200")) {
+        type(b, typistB, "b=", key);
+        type(a, typistA, "a=", '1');
+    }
+    // The versions cross while the second computer's keys pause.
     first.saver().syncNow();
-    ASSERT_TRUE(eventually([&] { return textOf(a, 2) == "300\n2000003"; }));
-    EXPECT_EQ(namesOf(a.sheets()),
-              (std::vector<std::string>{"Rent", "Food", "Food (conflicting copy)", "Fuel"}));
-    EXPECT_EQ(a.sheets()[2].text, "300\n1000003");
+    second.saver().syncNow();
+    ASSERT_TRUE(eventually([&] { return textOf(b, 2).find("a=") != std::string::npos; }));
+    for (const char key : std::string("0002")) {
+        type(b, typistB, "b=", key);
+        type(a, typistA, "a=", '3');
+        first.saver().syncNow();
+        second.saver().syncNow();
+        QTest::qWait(50);
+    }
+    const auto settled = [&] {
+        const std::string text = textOf(a, 2);
+        return text == textOf(b, 2) && text.find("\nb=2000002") != std::string::npos &&
+               text.find("\na=1113333") != std::string::npos;
+    };
+    EXPECT_TRUE(eventually([&] {
+        first.saver().syncNow();
+        second.saver().syncNow();
+        return settled();
+    })) << textOf(a, 2)
+        << " / " << textOf(b, 2);
+    EXPECT_EQ(namesOf(a.sheets()), (std::vector<std::string>{"Rent", "Food", "Fuel"}));
+    EXPECT_EQ(namesOf(b.sheets()), (std::vector<std::string>{"Rent", "Food", "Fuel"}));
 }
 
 TEST_F(DocumentSaverSyncTest, ADeletionTravels) {
@@ -1096,9 +1120,9 @@ protected:
 };
 
 // Both computers add a line to the same sheet while the sync tool is paused: when it runs again, both
-// lines are kept on both computers, the later edit in place and the other as a conflicting copy right
-// after it. Also when the first computer was restarted in between, and when only one computer runs as the
-// sync resumes (it alone must keep both; the other takes the result when it starts again).
+// lines are in that sheet on both computers, each whole, and no copy is made. Also when the first computer
+// was restarted in between, and when only one computer runs as the sync resumes (it alone must keep both;
+// the other takes the result when it starts again).
 TEST_F(DocumentSaverApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothTexts) {
     enum class Case {
         bothRunning,
@@ -1135,35 +1159,40 @@ TEST_F(DocumentSaverApartTest, OneSheetEditedOnBothComputersWhileApartKeepsBothT
         Computer* off = c == Case::onlyFirstRunning    ? &second
                         : c == Case::onlySecondRunning ? &first
                                                        : nullptr;
+        // The two lines put in at one place stand one after the other, in the same order everywhere.
+        const auto bothLines = [](const std::string& text) {
+            return text == "1200\nfrom the first\nfrom the second" ||
+                   text == "1200\nfrom the second\nfrom the first";
+        };
+        const auto holdsBoth = [&](const VellDocument& document) {
+            return std::any_of(document.sheets.begin(), document.sheets.end(), [&](const Sheet& sheet) {
+                return sheet.id == sheetId(1) && bothLines(sheet.text);
+            });
+        };
         if (off) off->document.reset();
         tool.resume();
         if (off) {
             const Computer& running = off == &first ? second : first;
-            ASSERT_TRUE(eventually([&] { return running.document->sheets().size() == 4; }));
-            ASSERT_TRUE(pushed(off == &first ? syncOfFirst : syncOfSecond,
-                               [](const VellDocument& d) { return d.sheets.size() == 4; }));
+            ASSERT_TRUE(eventually([&] { return bothLines(textOf(*running.document.store, 1)); }));
+            ASSERT_TRUE(pushed(off == &first ? syncOfFirst : syncOfSecond, holdsBoth));
             off->startAttached();
         }
 
         for (const Computer* computer : {&first, &second}) {
             const DocumentStore& store = *computer->document.store;
-            ASSERT_TRUE(eventually([&] {
-                return store.sheets().size() == 4 && textOf(store, 1) == "1200\nfrom the second";
-            })) << testing::PrintToString(namesOf(store.sheets()));
-            EXPECT_EQ(namesOf(store.sheets()),
-                      (std::vector<std::string>{"Rent", "Rent (conflicting copy)", "Food", "Fuel"}));
-            EXPECT_EQ(store.sheets()[1].text, "1200\nfrom the first");
+            ASSERT_TRUE(eventually([&] { return bothLines(textOf(store, 1)); }))
+                << textOf(store, 1) << " in " << testing::PrintToString(namesOf(store.sheets()));
+            EXPECT_EQ(namesOf(store.sheets()), (std::vector<std::string>{"Rent", "Food", "Fuel"}));
         }
         ASSERT_TRUE(eventually([&] { return same(); }));
         // Written off the UI thread as soon as it is shown.
         for (const Computer* computer : {&first, &second})
             EXPECT_TRUE(eventually([&] {
                 const auto written = computer->localDocument();
-                return written && hasText(*written, "1200\nfrom the first") &&
-                       hasText(*written, "1200\nfrom the second");
+                return written && holdsBoth(*written);
             }));
         expectSettled();
-        EXPECT_EQ(first.document->sheets().size(), 4u) << "the copy is made once";
+        EXPECT_EQ(first.document->sheets().size(), 3u) << "no copy";
     }
 }
 

@@ -460,7 +460,7 @@ TEST_F(DocumentStoreEditTest, AnAdoptedDocumentTellsTheSheetsChangedInPlaceAndTh
     EXPECT_FALSE(store->canUndo(sheetId(2)));
     EXPECT_EQ(results(testsupport::numberedId(1099)).front().outcome.debugDescription(), "value 2198");
     store.saver->finishWrites();
-    EXPECT_EQ(documentOnDisk(), store->document());
+    EXPECT_EQ(documentOnDisk().encode(), store->document().encode());
 }
 
 TEST_F(DocumentStoreEditTest, AnAdoptedDocumentWithoutSheetsFallsBackToTheStarterDocument) {

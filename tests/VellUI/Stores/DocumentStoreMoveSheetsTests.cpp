@@ -1,5 +1,6 @@
 // Reordering several sheets at once, as the sidebar's list hands a move over.
 
+#include "Document/SheetOrder.h"
 #include "DocumentStoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,21 @@ TEST_F(DocumentStoreMoveSheetsTest, MovesTheSheetsInTheirOrderToTheGapBeforeTheD
         EXPECT_EQ(results(), shown);
         EXPECT_EQ(evaluated.count(), 0);
         EXPECT_GE(changes.count(), 1);
+        // Only a moved sheet's place in the order changes, so that every computer orders them alike.
+        const auto withoutPlace = [](Sheet sheet) {
+            sheet.position.clear();
+            sheet.positionStamp = 0;
+            return sheet;
+        };
         for (const Sheet& sheet : store->sheets())
-            EXPECT_EQ(
-                *store->sheet(sheet.id),
-                *std::find_if(before.begin(), before.end(), [&](const Sheet& s) { return s.id == sheet.id; }))
+            EXPECT_EQ(withoutPlace(*store->sheet(sheet.id)),
+                      withoutPlace(*std::find_if(before.begin(), before.end(),
+                                                 [&](const Sheet& s) { return s.id == sheet.id; })))
                 << "a sheet itself is not touched";
+        VellDocument placed = store->document();
+        sheet_order::placeAll(placed.sheets);
+        sheet_order::sortByPlace(placed.sheets);
+        EXPECT_EQ(namesOf(placed.sheets), c.names) << "the places keep the order";
         ASSERT_TRUE(flushPendingSave(*store));
         EXPECT_EQ(namesOf(documentOnDisk().sheets), c.names);
     }

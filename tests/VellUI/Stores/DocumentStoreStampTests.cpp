@@ -1,6 +1,6 @@
-// The dates the store's commands stamp never go backwards, whatever this computer's clock says: a sheet,
-// a deletion or the order dated ahead of the clock (by another computer, or an earlier change within the
-// same second) is stamped at least a second later.
+// The dates the store's commands stamp are this computer's clock, never past it: a sheet, a deletion or the
+// order dated ahead of the clock by another computer does not move it. What is newer is told by what each
+// computer has seen (the identities of the lines), not by these dates.
 
 #include "DocumentStoreFixture.h"
 
@@ -14,9 +14,8 @@ using testsupport::DocumentStoreTest;
 using testsupport::makeSheet;
 using testsupport::sheetId;
 
-TEST_F(DocumentStoreTest, StampsAreAtLeastASecondAfterWhatTheyReplace) {
+TEST_F(DocumentStoreTest, StampsAreTheClocksOwnEvenAfterDatesAheadOfIt) {
     const Date future = Date::fromCivil(2099, 1, 1);
-    const Date next = future.addingSeconds(1);
     struct Case {
         const char* what;
         std::function<void(DocumentStore&)> command;
@@ -56,24 +55,19 @@ TEST_F(DocumentStoreTest, StampsAreAtLeastASecondAfterWhatTheyReplace) {
         writeDocument(file);
         auto store = open();
         c.command(*store);
-        EXPECT_EQ(c.stamp(*store), next) << c.what;
+        EXPECT_EQ(c.stamp(*store), clock()) << c.what;
     }
 
-    // Undo and redo are changes too; each is newer than the last.
+    // Undo and redo are changes too, stamped alike.
     writeDocument(documentOf({makeSheet(1, "A", "1", future)}));
     auto store = open();
     store->setText(*store->currentSheetID(), "12");
+    clock.advance(5);
     store->undo(*store->currentSheetID());
-    EXPECT_EQ(store->currentSheet().updatedAt, future.addingSeconds(2));
+    EXPECT_EQ(store->currentSheet().updatedAt, clock());
+    clock.advance(5);
     store->redo(*store->currentSheetID());
-    EXPECT_EQ(store->currentSheet().updatedAt, future.addingSeconds(3));
-
-    // A clock that runs ahead of the dates stamps its own time.
-    clock.advance(90);
-    writeDocument(documentOf({makeSheet(1, "A", "1", clock().addingSeconds(-60))}));
-    auto onTime = open();
-    onTime->setText(sheetId(1), "2");
-    EXPECT_EQ(onTime->currentSheet().updatedAt, clock());
+    EXPECT_EQ(store->currentSheet().updatedAt, clock());
 }
 
 } // namespace
