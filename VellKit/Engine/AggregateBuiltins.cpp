@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -61,11 +62,44 @@ Value sumOf(std::string_view name, const Arguments& arguments) {
     return sumValues(items.front(), std::span(items).subspan(1));
 }
 
+// The items of a mean, each in the unit of the first that has one, converted as the temperature it
+// is: the mean of 20 °C and 68 °F is 20 °C, where adding them up would take 68 °F as a difference.
+std::vector<Value> termsOfAMean(const std::vector<Value>& items) {
+    const auto reference =
+        std::find_if(items.begin(), items.end(), [](const Value& v) { return bool(v.unit); });
+    std::vector<Value> terms;
+    terms.reserve(items.size());
+    for (const Value& item : items) {
+        const bool convertible =
+            reference != items.end() && item.unit && item.unit->dimensions() == reference->unit->dimensions();
+        terms.push_back(convertible ? Value(Value::alignUnits(*reference, item).right, reference->unit)
+                                    : item);
+    }
+    return terms;
+}
+
 Value averageOf(std::string_view name, const Arguments& arguments) {
     const auto items = flattenNumbers(name, arguments);
     if (items.empty()) throw CalcError(L10n::text("avg には値が必要です", "avg needs values"));
-    const Value total = sumValues(items.front(), std::span(items).subspan(1));
-    const double mean = total.number / static_cast<double>(items.size());
+    auto terms = termsOfAMean(items);
+    // The total of finite items can pass the largest number while their mean does not. Then they are
+    // added up scaled down by a power of two, which is exact and changes no digit: every figure but a
+    // percentage that adds a share of a plain running total, which scales with that total.
+    const double count = static_cast<double>(terms.size());
+    double largest = 0;
+    for (const Value& term : terms)
+        largest = std::max(largest, std::fabs(term.number));
+    double scale = 1;
+    if (largest > std::numeric_limits<double>::max() / (2 * count)) {
+        scale = std::exp2(-std::ceil(std::log2(2 * count)));
+        bool plainTotal = false;
+        for (Value& term : terms) {
+            if (!(term.isPercent && plainTotal)) term.number *= scale;
+            plainTotal = plainTotal || !term.isPercent;
+        }
+    }
+    const Value total = sumValues(terms.front(), std::span(terms).subspan(1));
+    const double mean = Value::finite(total.number / count / scale);
     // A total of percentages is itself a percentage: its mean is one too (15% for 10% and 20%), not
     // the bare figure, which would read a hundred times too large.
     if (total.isPercent) return Value::percent(mean);

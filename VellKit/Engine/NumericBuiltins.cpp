@@ -227,17 +227,14 @@ Value powOf(std::string_view, const Arguments& arguments) {
     return Value::power(arguments[0], arguments[1]);
 }
 
-// Whether the remainder r of a by b is only the rounding of the operands, next to 0 or to b. fmod
-// itself is exact, but decimals are the doubles nearest to them: mod(0.15, 0.05) is 0.05 less 1e-17
-// and mod(0.1, 0.01) is 3e-18. Next to means at the display's 13 digits of the divisor, or within
-// the rounding that the dividend carries into the remainder (whole numbers carry none).
+// Whether the remainder r of a by b (|a| ≥ |b|) is only the rounding of the operands, next to 0 or
+// to b. fmod itself is exact, but decimals are the doubles nearest to them: mod(0.15, 0.05) is 0.05
+// less 1e-17 and mod(0.1, 0.01) is 3e-18. Next to means within the rounding that the dividend carries
+// into the remainder, a few units in its last place (whole numbers carry none).
 bool isRoundingOfTheOperands(double r, double a, double b) {
+    if (a == std::trunc(a) && b == std::trunc(b)) return false;
     const double remainder = std::fabs(r);
     const double divisor = std::fabs(b);
-    const double shown = ValueFormatter::clean(divisor);
-    if (ValueFormatter::clean(remainder) == shown || ValueFormatter::clean(divisor - remainder) == shown)
-        return true;
-    if (a == std::trunc(a) && b == std::trunc(b)) return false;
     const double dividend = std::fabs(a);
     const double rounding = 2 * (std::nextafter(dividend, INFINITY) - dividend);
     return remainder < rounding || divisor - remainder < rounding;
@@ -248,7 +245,11 @@ Value modOf(std::string_view, const Arguments& arguments) {
     auto aligned = Value::alignUnits(arguments[0], arguments[1]);
     if (aligned.right == 0) throw CalcError(L10n::text("0 では割れません", "Cannot divide by zero"));
     double remainder = std::fmod(aligned.left, aligned.right);
-    if (isRoundingOfTheOperands(remainder, aligned.left, aligned.right)) remainder = 0;
+    // A dividend smaller than the divisor is its own remainder, however small: no divisor was taken
+    // away to leave a rounding behind.
+    if (std::fabs(aligned.left) >= std::fabs(aligned.right) &&
+        isRoundingOfTheOperands(remainder, aligned.left, aligned.right))
+        remainder = 0;
     return Value(remainder, std::move(aligned.unit));
 }
 

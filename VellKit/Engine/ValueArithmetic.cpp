@@ -102,6 +102,18 @@ double convertedNumber(double x, const MeasureUnit& from, const MeasureUnit& to)
     return result;
 }
 
+// Both numbers of a sum or difference in the left one's unit. A temperature on a scale with an
+// offset (°C, °F) and one in another unit are read as a temperature moved by a difference: the right
+// side is scaled without its offset, so 20 °C + 5 K is 25 °C and 100 °F + 10 °C is 118 °F. Converted
+// with its offset it would be taken as a second temperature, and the sum of two temperatures is no
+// temperature at all. From kelvin, and in one unit, the right side is converted as it stands.
+Value::Aligned alignedTerms(const Value& left, const Value& right) {
+    Value::Aligned aligned = Value::alignUnits(left, right);
+    if (left.unit && right.unit && left.unit->offset() != 0 && *left.unit != *right.unit)
+        aligned.right = Value::finite((right.number * right.unit->factor()) / left.unit->factor());
+    return aligned;
+}
+
 bool isWhole(double x) {
     return std::isfinite(x) && x == std::round(x);
 }
@@ -120,7 +132,7 @@ Value addOrSubtract(const Value& left, const Value& right, int sign) {
         double q = right.number;
         return Value(Value::finite(sign > 0 ? (q * a) / 100 + a : (q * a) / -100 + a), left.unit);
     }
-    auto aligned = Value::alignUnits(left, right);
+    auto aligned = alignedTerms(left, right);
     double result = Value::finite(sign > 0 ? aligned.left + aligned.right : aligned.left - aligned.right);
     return Value(snapped(result, aligned.left, aligned.right), std::move(aligned.unit));
 }
@@ -261,7 +273,7 @@ void ValueSum::add(const Value& value) {
         correction_ = 0;
         return;
     }
-    auto aligned = Value::alignUnits(sum_, value);
+    auto aligned = alignedTerms(sum_, value);
     const double a = aligned.left;
     const double b = aligned.right;
     const double sum = Value::finite(a + b);

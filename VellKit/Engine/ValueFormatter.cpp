@@ -381,7 +381,10 @@ std::string ValueFormatter::formatNumber(double x, bool grouping) {
     if (std::isnan(value)) return "—";
     if (std::isinf(value)) return value > 0 ? "∞" : "-∞";
     double magnitude = std::fabs(value);
-    if (magnitude >= 1e15 || magnitude < 1e-9) return scientific(value);
+    // The form follows the number as it shows: from 1e14 on no decimals are shown (decimalsShown), so
+    // a number within half a unit below 1e15 shows rounded to it (half to even; 1e15 is even) and takes
+    // its form, which rounds it the same way.
+    if (magnitude >= 1e15 - 0.5 || magnitude < 1e-9) return scientific(value);
     // Most answers: the decimal that clean() rounded to is written out directly.
     if (decimals >= 0)
         return decimalText(value < 0, digits, decimals, makeFormatter(grouping).maxFractionDigits, grouping);

@@ -149,8 +149,8 @@ public:
     // through it: every context starts as a new one would.
     class Room;
 
-    // The budget's clock starts now; an empty source means the steady clock. The context takes the room
-    // while it lasts, and leaves it for the next; the room must outlive it.
+    // The budget's clock starts now; an empty source means the thread's processor time. The context
+    // takes the room while it lasts, and leaves it for the next; the room must outlive it.
     explicit LineContext(ProgramBudget::ClockSource clock = {}, Room* room = nullptr);
     ~LineContext();
     LineContext(const LineContext&) = delete;

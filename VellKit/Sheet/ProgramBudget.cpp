@@ -2,6 +2,8 @@
 
 #include "Engine/L10n.h"
 
+#include <ctime>
+
 namespace vell {
 
 namespace {
@@ -12,6 +14,12 @@ namespace {
 }
 
 } // namespace
+
+ThreadCpuClock::time_point ThreadCpuClock::now() noexcept {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return time_point(std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec));
+}
 
 ProgramBudget::ProgramBudget(ClockSource clock)
     : clock_(clock ? std::move(clock) : ClockSource([] { return Clock::now(); })), startedAt_(clock_()),

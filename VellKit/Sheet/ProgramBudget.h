@@ -1,7 +1,7 @@
 #pragma once
 
 // The limits of one sheet evaluation: steps taken, function calls running inside each other (and the
-// stack they take), and the time since the evaluation began. Shared by everything the evaluation runs.
+// stack they take), and the time the evaluation has run. Shared by everything the evaluation runs.
 
 #include "Engine/CalcError.h"
 
@@ -19,9 +19,20 @@ public:
     using CalcError::CalcError;
 };
 
+// The processor time the calling thread has run. A budget read from it bounds the evaluation's own
+// work: on a machine busy with other work the evaluation waits longer, and takes no less.
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+    static time_point now() noexcept;
+};
+
 class ProgramBudget {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock;
     // Where the budget reads the time; tests install their own.
     using ClockSource = std::function<Clock::time_point()>;
 
@@ -32,7 +43,8 @@ public:
     // calls could need far more stack than there is; past this much, calls are nested too deeply.
     static constexpr std::size_t defaultMaxStackBytes = 2 * 1024 * 1024;
 
-    // The clock is read once now; an empty source means the steady clock.
+    // The clock is read once now; an empty source means the processor time of the thread, which must
+    // then be the one that makes the budget and runs the evaluation.
     explicit ProgramBudget(ClockSource clock = {});
     ProgramBudget(const ProgramBudget&) = delete;
     ProgramBudget& operator=(const ProgramBudget&) = delete;

@@ -94,7 +94,7 @@ public:
         bool (*call_)(const void*, const LineInputs&);
     };
 
-    // Every evaluation's budget reads the clock; an empty source means the steady clock.
+    // Every evaluation's budget reads the clock; an empty source means the thread's processor time.
     explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {}) : clock_(std::move(clock)) {}
     // The functions kept with the point to go on from view the cache's own copy of the text, which
     // must stay where it is.

@@ -13,7 +13,7 @@
 namespace vell {
 
 AppOwners::AppOwners(std::shared_ptr<QSettings> defaults, std::optional<QString> storageURL,
-                     DocumentSaver::Services saving)
+                     DocumentSaver::Services saving, SheetEvaluations::Services evaluation)
     : settings_(std::make_unique<AppSettings>(defaults)),
       appearance_(std::make_unique<Appearance>(*settings_)),
       keyLayouts_(std::make_unique<KeyLayoutStore>(defaults)),
@@ -22,7 +22,7 @@ AppOwners::AppOwners(std::shared_ptr<QSettings> defaults, std::optional<QString>
     DocumentSaver::Opened opened = DocumentSaver::open(std::move(storageURL));
     store_ = std::make_unique<DocumentStore>(std::move(opened.document), *keyLayouts_);
     saver_ = std::make_unique<DocumentSaver>(std::move(opened.file), *store_, *settings_, std::move(saving));
-    evaluations_ = std::make_unique<SheetEvaluations>(*store_, *settings_);
+    evaluations_ = std::make_unique<SheetEvaluations>(*store_, *settings_, std::move(evaluation));
     sheetList_ = std::make_unique<SheetListModel>(*store_);
     context_ = std::make_unique<const AppContext>(AppContext{
         *settings_, *appearance_, *keyLayouts_, *switches_, *store_, *saver_, *evaluations_, *sheetList_});

@@ -8,6 +8,7 @@
 
 #include "Saving/DocumentSaver.h"
 #include "Stores/AppContext.h"
+#include "Stores/SheetEvaluations.h"
 
 #include <QString>
 #include <memory>
@@ -22,7 +23,7 @@ public:
     // The preferences, layouts and switches over `defaults`; the store reads and writes `storageURL`, and
     // none keeps the document in memory only.
     AppOwners(std::shared_ptr<QSettings> defaults, std::optional<QString> storageURL,
-              DocumentSaver::Services saving = {});
+              DocumentSaver::Services saving = {}, SheetEvaluations::Services evaluation = {});
     ~AppOwners();
     AppOwners(const AppOwners&) = delete;
     AppOwners& operator=(const AppOwners&) = delete;

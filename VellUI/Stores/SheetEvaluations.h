@@ -45,7 +45,7 @@ public:
         // How a sheet is evaluated; none means DocumentEvaluator::evaluateCached, with a cache for each
         // sheet.
         std::function<std::vector<LineResult>(std::string_view, std::span<const SharedSheet>)> evaluator = {};
-        // The clock each evaluation's time limit reads; none means the steady clock.
+        // The clock each evaluation's time limit reads; none means the thread's processor time.
         ProgramBudget::ClockSource evaluationClock = {};
     };
 

@@ -2,8 +2,8 @@
 
 // The application's context as the application makes it, on a preferences file and a document folder
 // of the test's own: the settings in the given language with the current terms accepted, the
-// appearance over them, the keypad layouts, the view switches and a document store. The engine
-// settings are restored on leaving.
+// appearance over them, the keypad layouts, the view switches and a document store, whose evaluations
+// hold the budget's clock still. The engine settings are restored on leaving.
 
 #include "Appearance/AppOwners.h"
 #include "Appearance/Appearance.h"
@@ -15,6 +15,7 @@
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetListModel.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Support/TempDefaults.h"
 
 #include <QByteArray>
@@ -40,7 +41,8 @@ public:
     explicit TestContext(AppLanguage language = AppLanguage::english,
                          std::optional<QString> document = std::nullopt)
         : owners_(startingPreferences(defaults_, language),
-                  document ? std::move(*document) : folder_.filePath("Vell/document.json")) {}
+                  document ? std::move(*document) : folder_.filePath("Vell/document.json"), {},
+                  {.evaluationClock = frozenClock()}) {}
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;
 

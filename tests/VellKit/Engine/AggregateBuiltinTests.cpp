@@ -1,5 +1,6 @@
 #include "Engine/Evaluator.h"
 #include "EvalTestSupport.h"
+#include "MessageTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 namespace vell {
 namespace {
 
+using testsupport::BilingualFailure;
 using testsupport::EngineSettingsScope;
 using testsupport::evaluateLine;
 using testsupport::expectOutcomes;
@@ -81,6 +83,35 @@ TEST(AggregateBuiltins, SumAndAverage) {
         {"sum(\"a\")", "error: sum に文字は渡せません"},
     };
     expectOutcomes(japaneseCases);
+}
+
+TEST(AggregateBuiltins, AMeanIsNotRefusedForATotalPastTheLargestNumber) {
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase cases[] = {
+        {"avg(1e308, 1e308)", "1e308"},
+        {"avg(1.7e308, 1.7e308, 1e308)", "1.466667e308"},
+        {"avg(1e308, 1e308, -1e308)", "3.333333e307"},
+        {"avg([1.5e308] * 1000)", "1.5e308"},
+        {"avg(1e308 m, 1e308 m)", "1e308 m"},
+        {"avg(1e308 m, 1e305 km)", "1e308 m"},
+        {"avg([1e308%, 1e308%])", "1e308%"},
+        {"avg([1e308%, 1e308])", "5.05e307"},
+        {"avg([1e306, 1e308, 1%])", "3.400333e307"},
+    };
+    expectOutcomes(cases);
+    // Scaled by a power of two, the items keep every digit of their mean.
+    EXPECT_EQ(evaluateLine("avg(1.5e308, 1.5e308)"), Value(1.5e308));
+    EXPECT_EQ(evaluateLine("avg(1.7e308, 0.1, 3)"), Value((1.7e308 + 0.1 + 3) / 3));
+    EXPECT_EQ(evaluateLine("avg([1e308%, 1e308%])"), Value::percent(1e308));
+
+    // A mean or a total past the largest number is still refused.
+    const BilingualFailure refused[] = {
+        {"sum(1e308, 1e308)", "error: Can't calculate this", "error: 計算できません"},
+        {"avg([1e308, 1e300%])", "error: Can't calculate this", "error: 計算できません"},
+        {"avg(1 mm, 1e308 km)", "error: Can't calculate this", "error: 計算できません"},
+    };
+    testsupport::expectFailuresInBothLanguages(refused,
+                                               [](const std::string& line) { return outcome(line); });
 }
 
 TEST(AggregateBuiltins, LenAndStr) {

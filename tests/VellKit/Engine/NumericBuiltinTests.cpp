@@ -290,9 +290,30 @@ TEST(NumericBuiltins, ARemainderIsNeverTheDivisor) {
         {"mod(2^53, 3)", "2"},
         {"mod(2^53 - 1, 10)", "1"},
         {"mod(1e15 + 0.5, 1)", "0.5"},
+        {"mod(1, 0.3)", "0.1"},
     };
     expectOutcomes(cases);
     EXPECT_FALSE(std::signbit(evaluateLine("mod(-0.15, 0.05)").number));
+}
+
+TEST(NumericBuiltins, ADividendSmallerThanTheDivisorIsItsOwnRemainder) {
+    EngineSettingsScope english(AppLanguage::english);
+    const LineCase cases[] = {
+        {"mod(1e-15, 1)", "1e-15"},
+        {"mod(5e-14, 1)", "5e-14"},
+        {"mod(-1e-15, 1)", "-1e-15"},
+        {"mod(1e-15, -1)", "1e-15"},
+        {"mod(0.05, 0.15)", "0.05"},
+        {"mod(1e-300, 1e300)", "1e-300"},
+        {"mod(1 mm, 1 km)", "1 mm"},
+        {"mod(1e-20 km, 1 m)", "1e-20 km"},
+        // A remainder the size of the dividend's last digits is rounding only once a divisor was
+        // taken away.
+        {"mod(1 + 1e-15, 1)", "1.110223e-15"},
+        {"mod(1.1, 1.1 - 1e-15)", "1.110223e-15"},
+    };
+    expectOutcomes(cases);
+    EXPECT_EQ(evaluateLine("mod(5e-14, 1)").number, 5e-14);
 }
 
 TEST(NumericBuiltins, GcdAndLcm) {

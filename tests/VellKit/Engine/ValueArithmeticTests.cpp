@@ -1,6 +1,7 @@
 #include "Engine/CalcError.h"
 #include "Engine/UnitRegistry.h"
 #include "Engine/Value.h"
+#include "EvalTestSupport.h"
 #include "MessageTestSupport.h"
 #include "Support/Units.h"
 
@@ -12,9 +13,14 @@
 namespace vell {
 namespace {
 
+using testsupport::BilingualFailure;
 using testsupport::EngineSettingsScope;
+using testsupport::expectFailuresInBothLanguages;
+using testsupport::expectOutcomes;
 using testsupport::in;
+using testsupport::LineCase;
 using testsupport::messageOf;
+using testsupport::outcome;
 using testsupport::unit;
 
 Value pct(double figure) {
@@ -54,7 +60,7 @@ TEST(ValueArithmetic, NumbersWithUnitsAndPercentages) {
         {"1 m + 20 cm", [] { return Value::add(in(1, "m"), in(20, "cm")); }, in(1.2, "m")},
         {"20 cm + 1 m", [] { return Value::add(in(20, "cm"), in(1, "m")); }, in(120, "cm")},
         {"10 °C + 5 °C", [] { return Value::add(in(10, "°C"), in(5, "°C")); }, in(15, "°C")},
-        {"10 °C + 5 K", [] { return Value::add(in(10, "°C"), in(5, "K")); }, in(-258.15, "°C")},
+        {"10 °C + 5 K", [] { return Value::add(in(10, "°C"), in(5, "K")); }, in(15, "°C")},
         {"5 m - 2 m", [] { return Value::subtract(in(5, "m"), in(2, "m")); }, in(3, "m")},
         {"0.1 + 0.2 - 0.3", [] { return Value::subtract(Value::add(Value(0.1), Value(0.2)), Value(0.3)); },
          Value(0)},
@@ -85,15 +91,55 @@ TEST(ValueArithmetic, NumbersWithUnitsAndPercentages) {
     EXPECT_FALSE(Value::add(Value(100), pct(8)).isPercent);
     // A unit to the power 1 is the unit itself.
     EXPECT_TRUE(Value::power(in(2, "km"), Value(1)).unit->isIdentical(unit("km")));
-    // 50 °F is 10 °C, so this is 20 °C within display precision.
-    Value warm = Value::add(in(10, "°C"), in(50, "°F"));
+    // A difference of 9 °F is one of 5 °C.
+    Value warm = Value::add(in(10, "°C"), in(9, "°F"));
     EXPECT_EQ(warm.unit->symbol(), "°C");
-    EXPECT_NEAR(warm.number, 20, 1e-12);
+    EXPECT_NEAR(warm.number, 15, 1e-12);
     EXPECT_NEAR(Value::power(Value(2), Value(0.5)).number, 1.41421356, 1e-8);
     // A NaN divisor is not zero; what it gives is no number, which is refused as an answer.
     EngineSettingsScope english(AppLanguage::english);
     EXPECT_EQ(messageOf([] { Value::divide(Value(1), Value(std::numeric_limits<double>::quiet_NaN())); }),
               "Can't calculate this");
+}
+
+TEST(ValueArithmetic, ATemperatureMovesByATemperatureInAnotherUnit) {
+    EngineSettingsScope english(AppLanguage::english);
+    // Onto °C or °F, a temperature in another unit is a difference: scaled, without its offset.
+    const LineCase cases[] = {
+        {"100 °C + 10 K", "110°C"},
+        {"20 °C + 5 K", "25°C"},
+        {"100 °F + 10 K", "118°F"},
+        {"100 °C + 10 °F", "105.5555555556°C"},
+        {"100 °F + 10 °C", "118°F"},
+        {"68 °F + 1 °C", "69.8°F"},
+        {"100 °C - 10 K", "90°C"},
+        {"68 °F - 1 °C", "66.2°F"},
+        // From kelvin, and in one unit, as before.
+        {"100 K + 10 °C", "383.15 K"},
+        {"100 K - 10 °C", "-183.15 K"},
+        {"100 K + 32 °F", "373.15 K"},
+        {"20 °C + 5 °C", "25°C"},
+        {"68 °F - 1 °F", "67°F"},
+        {"20 °C + 5", "25°C"},
+        {"5 + 20 °C", "25°C"},
+        // Comparisons still see the temperatures themselves.
+        {"0 °C == 32 °F", "1"},
+        {"10 °C > 273.15 K", "1"},
+        // The running sums of sum() add the same way; a mean is of the temperatures.
+        {"sum(100 °C, 10 K)", "110°C"},
+        {"sum(100 K, 10 °C)", "383.15 K"},
+        {"avg(20 °C, 68 °F)", "20°C"},
+        {"avg(100 °C, 10 K)", "-81.575°C"},
+        {"avg(5, 10 °C, 50 °F)", "8.3333333333°C"},
+    };
+    expectOutcomes(cases);
+
+    const BilingualFailure refused[] = {
+        {"20 °C + 5 m", "error: °C and m can't be added together", "error: °C と m は足し引きできません"},
+        {"sum(20 °C, 5 m)", "error: °C and m can't be added together", "error: °C と m は足し引きできません"},
+        {"avg(20 °C, 5 m)", "error: °C and m can't be added together", "error: °C と m は足し引きできません"},
+    };
+    expectFailuresInBothLanguages(refused, [](const std::string& line) { return outcome(line); });
 }
 
 TEST(ValueArithmetic, SnapsOnlyAlignedSumsToZero) {

@@ -1,6 +1,7 @@
 #include "Engine/UnitRegistry.h"
 #include "Engine/Value.h"
 #include "Engine/ValueFormatter.h"
+#include "EvalTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 #include "Support/Units.h"
 
@@ -15,7 +16,9 @@ namespace vell {
 namespace {
 
 using testsupport::EngineSettingsScope;
+using testsupport::expectOutcomes;
 using testsupport::in;
+using testsupport::LineCase;
 
 Value numbers(int from, int to) {
     Value::ListBuilder builder;
@@ -79,6 +82,27 @@ TEST(ValueFormatter, Numbers) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValueFormatter::formatNumber(c.x, c.grouping), c.text) << c.text;
+}
+
+TEST(ValueFormatter, TheFormFollowsTheNumberAsItShows) {
+    EngineSettingsScope english(AppLanguage::english);
+    // Shown without decimals, a number within half of 1e15 rounds to it and shows as 1e15 does.
+    const LineCase cases[] = {
+        {"999999999999999.9", "1e15"},
+        {"999999999999999.5", "1e15"},
+        {"1e15 - 0.1", "1e15"},
+        {"-999999999999999.9", "-1e15"},
+        {"1e11 cm4 in mm4", "1e15 mm⁴"},
+        {"str(999999999999999.9)", "1e15"},
+        {"1e15", "1e15"},
+        {"999999999999999.4", "999,999,999,999,999"},
+        {"1e15 - 1", "999,999,999,999,999"},
+        {"-999999999999999.4", "-999,999,999,999,999"},
+        {"99999999999999.96", "100,000,000,000,000"},
+    };
+    expectOutcomes(cases);
+    for (const bool grouping : {true, false})
+        EXPECT_EQ(ValueFormatter::formatNumber(999999999999999.9, grouping), "1e15") << grouping;
 }
 
 TEST(ValueFormatter, DecimalsRoundHalfToEvenOnTheDecimalText) {

@@ -1,6 +1,7 @@
 #include "LineRules/LineEditor.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Unicode/Unicode.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ TEST(RenameIdentifier, LeavesEveryNoteLineAlone) {
     const std::u16string lines[] = {u"// a", u"  //a", u"＃ a", u"# a", u"#a", u"#３ a", u"\t#", u"#"};
     for (const std::u16string& line : lines) {
         EXPECT_EQ(LineEditor::renameIdentifier(line, u"a", u"b"), line);
-        const auto results = DocumentEvaluator::evaluate(unicode::fromUtf16(line));
+        const auto results = testsupport::evaluateWithFrozenClock(unicode::fromUtf16(line));
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].outcome.kind(), LineOutcome::Case::comment);
     }

@@ -103,10 +103,7 @@ std::string_view kindName(LineOutcome::Case kind) {
 std::string report(const std::string& sheet, const std::vector<SharedSheet>& others = {}) {
     std::string out;
     std::size_t number = 0;
-    // As DocumentEvaluator::evaluate, with the budget's clock held still: a sanitizer build on a busy
-    // machine would meet the time limit.
-    ProgramRunner runner(DocumentEvaluator::splitLines(sheet), others, testsupport::frozenClock());
-    for (const LineResult& result : runner.run()) {
+    for (const LineResult& result : testsupport::evaluateWithFrozenClock(sheet, others)) {
         out += std::to_string(++number);
         out += ' ';
         out += kindName(result.outcome.kind());

@@ -2,6 +2,7 @@
 #include "Engine/L10n.h"
 #include "Engine/UnitRegistry.h"
 #include "Sheet/LineContext.h"
+#include "Support/FrozenClock.h"
 #include "VellKit/Engine/MessageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ ProgramFunction function(std::string name, std::vector<std::string> params,
 }
 
 TEST(LineContext, NameLookupOrder) {
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     context.assign("x", Value(1.0));
     context.assign("sum", Value(99.0)); // only the runner refuses reserved names
     context.previous = Value(7.0);
@@ -53,7 +54,7 @@ TEST(LineContext, NameLookupOrder) {
 }
 
 TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     context.assign("caf\u00e9", Value(3.0));
     EXPECT_EQ(context.lookupName("cafe\u0301"), Value(3.0));
     context.assign("cafe\u0301", Value(4.0));
@@ -72,7 +73,7 @@ TEST(LineContext, CanonicallyEquivalentNamesAreOneName) {
 TEST(LineContext, RunningSums) {
     const auto metre = UnitRegistry::lookup("m");
     const auto kilogram = UnitRegistry::lookup("kg");
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     EXPECT_EQ(context.lookupName("sum"), std::nullopt);
     EXPECT_EQ(context.sumFailure, SumFailure::none);
 
@@ -102,7 +103,7 @@ TEST(LineContext, RunningSums) {
 }
 
 TEST(LineContext, LineValues) {
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     context.recordLine(2, Value(4.0));
     context.recordLine(2, Value(5.0));
     EXPECT_EQ(context.lineValue(2), Value(5.0));
@@ -111,7 +112,7 @@ TEST(LineContext, LineValues) {
 }
 
 TEST(LineContext, ValuesReferredToInPlaceAreReadWhereTheyStand) {
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     const std::vector<Value> kept{Value(1.0), Value(2.0), Value(4.0)};
     context.recordLineInPlace(1, kept[0]);
     context.recordLine(2, Value(8.0));
@@ -160,7 +161,7 @@ TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
     LineContext::Room room;
     const std::vector<Value> kept{Value(1.0), Value(2.0)};
     for (int round = 0; round < 3; ++round) {
-        LineContext context(ProgramBudget::ClockSource{}, &room);
+        LineContext context(testsupport::frozenClock(), &room);
         // Nothing of the context before.
         EXPECT_EQ(context.lookupName("x"), std::nullopt) << round;
         EXPECT_EQ(context.lookupName("total"), std::nullopt) << round;
@@ -202,7 +203,7 @@ TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
 
 TEST(LineContext, CallsCheckTheArgumentCount) {
     const EngineSettingsScope english(AppLanguage::english);
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     int runs = 0;
     context.runFunction = [&](const ProgramFunction&) {
         ++runs;
@@ -236,7 +237,7 @@ TEST(LineContext, CallsCheckTheArgumentCount) {
 
 TEST(LineContext, CallsBindParametersAndAlwaysUnwind) {
     const EngineSettingsScope english(AppLanguage::english);
-    LineContext context;
+    LineContext context(testsupport::frozenClock());
     context.functions.emplace("f", function("f", {"a", "b", "a"}));
     context.runFunction = [&](const ProgramFunction&) {
         EXPECT_EQ(context.budget.depth(), 1);

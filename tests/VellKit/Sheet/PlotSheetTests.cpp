@@ -50,8 +50,8 @@ TEST(PlotLines, ResultsOfShortSheets) {
 
 // Results of two evaluations compare equal by what they show, plots by what they draw.
 TEST(PlotLines, PlotOutcomesCompareBySpecification) {
-    const auto first = DocumentEvaluator::evaluate("plot(x^2)\nplot(x^3)");
-    const auto second = DocumentEvaluator::evaluate("plot(x^2)\nplot(x^3)");
+    const auto first = testsupport::evaluateWithFrozenClock("plot(x^2)\nplot(x^3)");
+    const auto second = testsupport::evaluateWithFrozenClock("plot(x^2)\nplot(x^3)");
     EXPECT_EQ(first, second);
     EXPECT_NE(first[0], second[1]);
     EXPECT_NE(first[0].outcome, LineOutcome::value(Value(1.0)));
@@ -62,7 +62,7 @@ TEST(PlotLines, PlotOutcomesCompareBySpecification) {
 }
 
 TEST(PlotLines, TitleIsTheLineAsReceived) {
-    const auto results = DocumentEvaluator::evaluate("plot(x) =\n  chart(1)\nf = graph(x)");
+    const auto results = testsupport::evaluateWithFrozenClock("plot(x) =\n  chart(1)\nf = graph(x)");
     EXPECT_EQ(plotOf(results[0]).title, "plot(x) =");
     EXPECT_EQ(plotOf(results[1]).title, "chart(1)");
     EXPECT_EQ(plotOf(results[2]).title, "f = graph(x)");
@@ -70,23 +70,23 @@ TEST(PlotLines, TitleIsTheLineAsReceived) {
 
 TEST(PlotLines, SurfaceOrCurveByTheSheetsNames) {
     const auto surface =
-        DocumentEvaluator::evaluate("plot(x*y)\nPlot(x^2 + y^2)\nグラフ(3 y)\nplot(x, 0, 1, 0, 1)");
+        testsupport::evaluateWithFrozenClock("plot(x*y)\nPlot(x^2 + y^2)\nグラフ(3 y)\nplot(x, 0, 1, 0, 1)");
     for (const LineResult& result : surface)
         EXPECT_EQ(plotOf(result).kind, PlotSpec::Kind::surface);
 
-    const auto curve = DocumentEvaluator::evaluate("y = 2\nplot(x*y)");
+    const auto curve = testsupport::evaluateWithFrozenClock("y = 2\nplot(x*y)");
     const PlotSpec& spec = plotOf(curve[1]);
     ASSERT_EQ(spec.kind, PlotSpec::Kind::curve);
     EXPECT_EQ(spec.segments.at(0).back(), (PlotPoint{10, 20}));
 
     // A parameter of the running function counts as a value for y.
-    const auto inside = DocumentEvaluator::evaluate("def f(y):\n  plot(x*y)\n  return 0\nf(3)");
+    const auto inside = testsupport::evaluateWithFrozenClock("def f(y):\n  plot(x*y)\n  return 0\nf(3)");
     EXPECT_EQ(plotOf(inside[1]).kind, PlotSpec::Kind::curve);
     EXPECT_EQ(plotOf(inside[1]).segments.at(0).back(), (PlotPoint{10, 30}));
 }
 
 TEST(PlotLines, Charts) {
-    const auto results = DocumentEvaluator::evaluate("a = 3 kg\nb = 2 kg\nchart(a, b)\nCHART(x)");
+    const auto results = testsupport::evaluateWithFrozenClock("a = 3 kg\nb = 2 kg\nchart(a, b)\nCHART(x)");
     const PlotSpec& spec = plotOf(results[2]);
     EXPECT_EQ(spec.kind, PlotSpec::Kind::bars);
     EXPECT_EQ(spec.bars, (std::vector<PlotBar>{{"a", 3}, {"b", 2}}));
@@ -94,7 +94,7 @@ TEST(PlotLines, Charts) {
 
     // Named values, line values and functions reach the chart's arguments.
     const auto reached =
-        DocumentEvaluator::evaluate("a = 3\ndef dbl(n):\n  return n * 2\nchart(a, dbl(a), #1)");
+        testsupport::evaluateWithFrozenClock("a = 3\ndef dbl(n):\n  return n * 2\nchart(a, dbl(a), #1)");
     EXPECT_EQ(plotOf(reached[3]).bars, (std::vector<PlotBar>{{"a", 3}, {"2", 6}, {"3", 3}}));
 
     const EngineSettingsScope english(AppLanguage::english);

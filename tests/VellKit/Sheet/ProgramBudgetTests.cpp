@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vell {
 namespace {
@@ -92,6 +93,40 @@ TEST(ProgramBudget, TimeCountsFromCreation) {
     for (int i = 0; i < 255; ++i)
         budget.step();
     EXPECT_EQ(messageOf([&] { budget.step(); }), "繰り返しに時間がかかりすぎます");
+}
+
+// Without a clock of its own, a budget counts the processor time of the thread that evaluates: time in
+// which that thread does not run, waiting or while other threads take the processors, is not spent.
+TEST(ProgramBudget, TimeTheThreadDoesNotRunIsNotSpent) {
+    const EngineSettingsScope english(AppLanguage::english);
+    ProgramBudget budget;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread busy([] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    busy.join();
+    EXPECT_EQ(messageOf([&] {
+                  for (int i = 0; i < 256; ++i)
+                      budget.step(); // the 256th reads the clock
+              }),
+              "(no error)");
+    EXPECT_EQ(messageOf([&] { budget.spend(ProgramBudget::workPerClockRead); }), "(no error)");
+    EXPECT_FALSE(budget.outOfTime());
+}
+
+TEST(ProgramBudget, TheThreadsOwnWorkUsesTheTimeUp) {
+    const EngineSettingsScope japanese(AppLanguage::japanese);
+    ProgramBudget budget;
+    const Clock::time_point started = Clock::now();
+    std::string message;
+    do {
+        message = messageOf([&] { budget.spend(ProgramBudget::workPerClockRead); });
+    } while (message == "(no error)");
+    EXPECT_EQ(message, "繰り返しに時間がかかりすぎます");
+    EXPECT_TRUE(budget.outOfTime());
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(150));
 }
 
 TEST(ProgramBudget, DepthLimit) {

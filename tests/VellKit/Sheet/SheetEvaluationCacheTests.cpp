@@ -775,8 +775,8 @@ TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {
     const std::string deep = std::string(500000, '(') + "1" + std::string(500000, ')');
     const std::string atLimit = "\"" + std::string(DocumentEvaluator::maxLineBytes - 2, 'a') + "\"";
     const std::vector<std::string> results = testsupport::describe(
-        DocumentEvaluator::evaluate(additions + "\n" + words + "\n" + deep + "\n" + atLimit +
-                                    "\nlen(prev)\nfor i in range(2):\n    " + additions + "\n7"));
+        testsupport::evaluateWithFrozenClock(additions + "\n" + words + "\n" + deep + "\n" + atLimit +
+                                             "\nlen(prev)\nfor i in range(2):\n    " + additions + "\n7"));
     EXPECT_EQ(results, (std::vector<std::string>{tooLong, "note", tooLong, results[3],
                                                  std::to_string(DocumentEvaluator::maxLineBytes - 2), "blank",
                                                  tooLong, "7"}));
@@ -787,7 +787,7 @@ TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {
         settings.language = AppLanguage::japanese;
         return settings;
     }());
-    EXPECT_EQ(testsupport::describe(DocumentEvaluator::evaluate(additions)[0]),
+    EXPECT_EQ(testsupport::describe(testsupport::evaluateWithFrozenClock(additions)[0]),
               "fail: 行が長すぎて計算できません");
 }
 

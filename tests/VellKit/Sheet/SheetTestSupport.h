@@ -6,6 +6,7 @@
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/LineResult.h"
 #include "Sheet/ProgramRunner.h"
+#include "Support/FrozenClock.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -51,12 +52,6 @@ inline std::vector<std::string> describe(const std::vector<LineResult>& results)
     return out;
 }
 
-// A clock that stands still: only the step and depth limits can end an evaluation, however slowly a
-// sanitizer build runs it.
-inline ProgramBudget::ClockSource frozenClock() {
-    return [] { return ProgramBudget::Clock::time_point(); };
-}
-
 // A clock that moves on 0.1 s every time it is read.
 inline ProgramBudget::ClockSource steppingClock() {
     auto now = std::make_shared<ProgramBudget::Clock::time_point>();
@@ -78,7 +73,7 @@ inline std::string sheet(const std::vector<std::string_view>& lines) {
 
 inline std::vector<std::string> evaluated(const std::vector<std::string_view>& lines,
                                           const std::vector<SharedSheet>& others = {}) {
-    return describe(DocumentEvaluator::evaluate(sheet(lines), others));
+    return describe(evaluateWithFrozenClock(sheet(lines), others));
 }
 
 struct SheetCase {

@@ -2,8 +2,8 @@
 #include "Engine/Evaluator.h"
 #include "Engine/ValueFormatter.h"
 #include "Screens/HelpTable.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -233,7 +233,7 @@ TEST(HelpTable, EveryCalculationExampleCalculatesAndGivesTheFigureItsNoteStates)
                 }
             }
 
-            const std::vector<LineResult> results = DocumentEvaluator::evaluate(sheet, others);
+            const std::vector<LineResult> results = testsupport::evaluateWithFrozenClock(sheet, others);
             for (const Typed& line : typed) {
                 SCOPED_TRACE("group " + std::to_string(g) + " entry " + std::to_string(line.entry) + ": " +
                              line.text);

@@ -13,6 +13,7 @@
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetSession.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Support/TempDefaults.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ struct ScreenFixture : ::testing::Test {
     Appearance appearance{settings, [this] { return systemDark; }};
     KeyLayoutStore keyLayouts{file};
     DocumentStore store{std::nullopt, keyLayouts};
-    SheetEvaluations evaluations{store, settings};
+    SheetEvaluations evaluations{store, settings, {.evaluationClock = frozenClock()}};
     SheetSession session{store, evaluations};
     ScreenFactory screens{settings, appearance};
     QWidget window;

@@ -10,11 +10,11 @@
 #include "Screens/SettingsView.h"
 #include "Settings/AppSettings.h"
 #include "Settings/KeyLayoutStore.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetSession.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Support/OpenedDocument.h"
 #include "Support/TempDefaults.h"
 
@@ -50,7 +50,7 @@ struct SettingsFixture : ::testing::Test {
         services.evaluator = [count = evaluations](std::string_view text,
                                                    std::span<const SharedSheet> others) {
             ++*count;
-            return DocumentEvaluator::evaluate(text, others);
+            return testsupport::evaluateWithFrozenClock(text, others);
         };
         store = OpenedDocument::open(storagePath, settings, keyLayouts);
         evaluated = std::make_unique<SheetEvaluations>(*store, settings, services);

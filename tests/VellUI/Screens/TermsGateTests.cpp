@@ -43,7 +43,9 @@ struct TwoWindows {
         keyLayouts = std::make_unique<KeyLayoutStore>(defaults.open());
         switches = std::make_unique<ViewSwitches>(defaults.open());
         store = OpenedDocument::open(std::nullopt, *settings, *keyLayouts);
-        evaluations = std::make_unique<SheetEvaluations>(*store.store, *settings);
+        evaluations = std::make_unique<SheetEvaluations>(
+            *store.store, *settings,
+            SheetEvaluations::Services{.evaluationClock = testsupport::frozenClock()});
         sheetList = std::make_unique<SheetListModel>(*store.store);
         const AppContext app{*settings,    *appearance,  *keyLayouts,  *switches,
                              *store.store, *store.saver, *evaluations, *sheetList};

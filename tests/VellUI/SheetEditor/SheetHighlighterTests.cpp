@@ -1,10 +1,10 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "Settings/AppSettings.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetHighlighter.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Support/TempDefaults.h"
 
 #include <QTextBlock>
@@ -46,7 +46,9 @@ struct HighlighterFixture : ::testing::Test {
         highlighter->setResults(results);
     }
 
-    void showEvaluated(const QString& text) { show(text, DocumentEvaluator::evaluate(text.toStdString())); }
+    void showEvaluated(const QString& text) {
+        show(text, testsupport::evaluateWithFrozenClock(text.toStdString()));
+    }
 
     // The format in effect at a UTF-16 position of a line: the last range that covers it.
     QTextCharFormat formatAt(int line, int position) const {

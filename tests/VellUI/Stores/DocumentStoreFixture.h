@@ -9,6 +9,7 @@
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/FrozenClock.h"
 #include "Support/NumberedId.h"
 #include "Support/OpenedDocument.h"
 #include "Support/TempDefaults.h"
@@ -153,7 +154,7 @@ protected:
     KeyLayoutStore keyLayouts;
     QTemporaryDir folder;
     QString storagePath;
-    SheetEvaluations::Services evaluationServices;
+    SheetEvaluations::Services evaluationServices{.evaluationClock = frozenClock()};
     std::unique_ptr<SheetEvaluations> evaluations;
 };
 

@@ -2,9 +2,9 @@
 
 #include "DocumentStoreFixture.h"
 #include "Engine/Evaluator.h"
-#include "Sheet/DocumentEvaluator.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetSession.h"
+#include "Support/FrozenClock.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ protected:
         evaluationServices.evaluator = [evaluated](std::string_view text,
                                                    std::span<const SharedSheet> others) {
             evaluated->emplace_back(text);
-            return DocumentEvaluator::evaluate(text, others);
+            return testsupport::evaluateWithFrozenClock(text, others);
         };
         return open();
     }
