@@ -3,8 +3,9 @@
 // The layout of a sheet's text: one block a line, lines of a fixed pitch with room below some of them,
 // in one column inside the root frame's margins. Where Qt's general document layout passes every
 // block below an edit to move it, this one keeps each block's height and finds a block's place by
-// adding heights: a key lays out the lines it changed and nothing else. Lines stand where Qt's layout
-// would put them, to the 64th of a pixel.
+// adding heights: a key lays out the lines it changed and nothing else. The text's height and width
+// are kept too, adjusted by the blocks an edit changes, and blocks' places are added up only as far
+// as they are asked for. Lines stand where Qt's layout would put them, to the 64th of a pixel.
 //
 // One difference: the room below the last block counts in the document's size, where Qt's layout
 // leaves it out. The room below a line is its plot's, the last line's too.
@@ -18,6 +19,7 @@
 #include <QTextBlockFormat>
 #include <QTimer>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace vell {
@@ -79,6 +81,12 @@ private:
 
     // Reads the root frame; whether it changed.
     bool readFrame();
+    // The row at the index becomes `row`; the height and width kept follow.
+    void setRow(int index, const Row& row) const;
+    // Adds the row to the height and width kept, or takes it out (-1).
+    void tally(const Row& row, int sign) const;
+    // The height and width kept, from every row.
+    void countAll() const;
     // Every block to be laid out again. The same blocks laid out for another width keep their heights
     // as estimates meanwhile: the size the view scrolls in stays near what it will be.
     void forgetAll(bool keepHeights = false);
@@ -114,6 +122,10 @@ private:
     // The bottom of each block, known for the first `known_` of them.
     mutable std::vector<Fixed> bottoms_;
     mutable int known_ = 0;
+    // Every row's margin and span added up.
+    mutable Fixed height_ = 0;
+    // The widths of the rows that reach past the frame's contents, with how many rows reach each.
+    mutable std::map<Fixed, int> wide_;
     // The room below the last block.
     Fixed trailing_ = 0;
     int cursorWidth_ = 1;
