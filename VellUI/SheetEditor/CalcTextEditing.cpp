@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/QtText.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/CaretBlink.h"
 #include "SheetEditor/EditorBeep.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/PendingChange.h"
@@ -331,6 +332,9 @@ bool CalcTextView::replaceWhole(const std::u16string& text, std::int64_t caret) 
 }
 
 bool CalcTextView::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::InputMethod)
+        caretBlink_->input();
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
         readLayoutDevice();
     }
@@ -350,6 +354,7 @@ bool CalcTextView::event(QEvent* event) {
 }
 
 bool CalcTextView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) caretBlink_->input();
     if (event->type() == QEvent::Leave && answers_.hover(std::nullopt)) viewport()->update();
     ++eventDepth_;
     const bool handled = QTextEdit::viewportEvent(event);

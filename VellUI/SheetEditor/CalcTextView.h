@@ -27,6 +27,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QTextEdit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,7 @@ namespace vell {
 
 class AppSettings;
 class Appearance;
+class CaretBlink;
 class LayoutDevice;
 class SheetHighlighter;
 class SheetTextLayout;
@@ -54,6 +56,9 @@ class CalcTextView : public QTextEdit {
 public:
     CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent = nullptr);
     ~CalcTextView() override;
+
+    // How long after the last input the caret stops blinking (CaretBlink::defaultTimeout).
+    void setBlinkTimeout(std::chrono::milliseconds timeout);
 
     // The caret rectangle is as wide as the caret the view paints: input methods ignore an empty one and
     // would open their candidate window at the screen's corner.
@@ -226,6 +231,8 @@ private:
     void relayout(std::optional<ViewAnchor> kept);
     // Hands the text control its timer event (the caret's blink) without letting it repaint.
     bool blinkWithoutRepaint(QEvent* event);
+    // The caret blinks while the user types, and stops a while after the last input.
+    CaretBlink* caretBlink_ = nullptr;
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
     // The line whose value lies under the point (viewport coordinates).
