@@ -84,6 +84,49 @@ bool SheetTextLayout::readFrame() {
     return std::exchange(frame_, frame) != frame;
 }
 
+void SheetTextLayout::Rows::clear() {
+    buffer_.clear();
+    start_ = 0;
+    gap_ = 0;
+}
+
+void SheetTextLayout::Rows::push_back(const Row& row) {
+    moveGapTo(size());
+    buffer_.insert(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), row);
+    ++start_;
+}
+
+void SheetTextLayout::Rows::insert(std::size_t index, std::size_t rows) {
+    moveGapTo(index);
+    if (gap_ < rows) {
+        // The gap grows by an eighth of the rows at least, so that lines typed one by one move the rows
+        // after them now and then.
+        const std::size_t grown = std::max(rows - gap_, size() / 8 + 64);
+        buffer_.insert(buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + gap_), grown, Row{});
+        gap_ += grown;
+    }
+    std::fill_n(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), rows, Row{});
+    start_ += rows;
+    gap_ -= rows;
+}
+
+void SheetTextLayout::Rows::erase(std::size_t from, std::size_t to) {
+    moveGapTo(to);
+    gap_ += to - from;
+    start_ = from;
+}
+
+void SheetTextLayout::Rows::moveGapTo(std::size_t index) {
+    const auto at = [this](std::size_t place) {
+        return buffer_.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    if (index < start_)
+        std::move_backward(at(index), at(start_), at(start_ + gap_));
+    else if (index > start_)
+        std::move(at(start_ + gap_), at(index + gap_), at(start_));
+    start_ = index;
+}
+
 void SheetTextLayout::tally(const Row& row, int sign) const {
     height_ += sign * (row.before + row.span);
     if (row.width <= frame_.contentsWidth) return;
@@ -95,8 +138,8 @@ void SheetTextLayout::tally(const Row& row, int sign) const {
 void SheetTextLayout::countAll() const {
     height_ = 0;
     wide_.clear();
-    for (const Row& row : rows_)
-        tally(row, 1);
+    for (std::size_t index = 0; index < rows_.size(); ++index)
+        tally(rows_[index], 1);
 }
 
 void SheetTextLayout::setRow(int index, const Row& row) const {
@@ -108,8 +151,8 @@ void SheetTextLayout::setRow(int index, const Row& row) const {
 
 void SheetTextLayout::forgetAll(bool keepHeights) {
     if (keepHeights && static_cast<int>(rows_.size()) == document()->blockCount()) {
-        for (Row& row : rows_)
-            row.laidOut = false;
+        for (std::size_t index = 0; index < rows_.size(); ++index)
+            rows_[index].laidOut = false;
     } else {
         rows_.clear();
         rows_.reserve(static_cast<std::size_t>(document()->blockCount()));
@@ -399,11 +442,10 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
             // The rows between stay where they are; only those past them move, once.
             for (int index = first; index <= lastBefore; ++index)
                 tally(row(index), -1);
-            const auto at = [this](int index) { return rows_.begin() + static_cast<std::ptrdiff_t>(index); };
             if (delta > 0)
-                rows_.insert(at(lastBefore + 1), static_cast<std::size_t>(delta), Row{});
+                rows_.insert(static_cast<std::size_t>(lastBefore + 1), static_cast<std::size_t>(delta));
             else
-                rows_.erase(at(last + 1), at(lastBefore + 1));
+                rows_.erase(static_cast<std::size_t>(last + 1), static_cast<std::size_t>(lastBefore + 1));
             QTextBlock block = firstBlock;
             for (int index = first; index <= last && block.isValid(); ++index, block = block.next()) {
                 row(index) = estimate(block);

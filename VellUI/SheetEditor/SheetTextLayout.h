@@ -113,8 +113,35 @@ private:
     int blockAt(Fixed y) const;
     QSizeF size() const;
 
+    // The rows in one buffer with a gap where the last edit was: lines added or taken out move the rows
+    // between this edit and the one before, not every row below it.
+    class Rows {
+    public:
+        std::size_t size() const { return buffer_.size() - gap_; }
+        bool empty() const { return size() == 0; }
+        Row& operator[](std::size_t index) { return buffer_[index < start_ ? index : index + gap_]; }
+        const Row& operator[](std::size_t index) const {
+            return buffer_[index < start_ ? index : index + gap_];
+        }
+        void clear();
+        void reserve(std::size_t rows) { buffer_.reserve(rows); }
+        void push_back(const Row& row);
+        // `rows` new rows before the index.
+        void insert(std::size_t index, std::size_t rows);
+        // The rows [from, to).
+        void erase(std::size_t from, std::size_t to);
+
+    private:
+        void moveGapTo(std::size_t index);
+
+        std::vector<Row> buffer_;
+        // The gap: [start_, start_ + gap_) of the buffer.
+        std::size_t start_ = 0;
+        std::size_t gap_ = 0;
+    };
+
     Frame frame_;
-    mutable std::vector<Row> rows_;
+    mutable Rows rows_;
     // The first block not laid out (the count when all are), and how many are not.
     mutable int firstToLayOut_ = 0;
     mutable int toLayOut_ = 0;

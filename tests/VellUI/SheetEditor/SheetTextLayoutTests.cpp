@@ -182,6 +182,16 @@ TEST(SheetTextLayout, PlacesLinesAsQtsLayoutDoesThroughEdits) {
     });
     twins.expectAlike("lines added at the end");
 
+    // Lines come and go at one place, then another above it, then below.
+    for (const int block : {1, 1, 0, 8, 3}) {
+        twins.both([block](QTextDocument& document) {
+            QTextCursor(document.findBlockByNumber(block)).insertText(QStringLiteral("a\nb\n"));
+            QTextCursor joined(document.findBlockByNumber(block + 1));
+            joined.deletePreviousChar();
+        });
+    }
+    twins.expectAlike("lines added and joined here and there");
+
     // A plot on the last line: its room is the end of the document.
     const auto roomBelowLast = [](double room) {
         return [room](QTextDocument& document) {
