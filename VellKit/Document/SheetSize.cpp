@@ -2,6 +2,7 @@
 
 #include "Engine/L10n.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vell {
@@ -28,6 +29,32 @@ bool SheetSize::tooLargeToEdit(std::string_view text) {
         start = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
     }
     return false;
+}
+
+bool SheetSize::tooLargeAfter(std::string_view text, std::size_t at, std::size_t removed,
+                              std::string_view inserted) {
+    at = std::min(at, text.size());
+    removed = std::min(removed, text.size() - at);
+    if (text.size() - removed + inserted.size() > maxSheetBytes) return true;
+    // The lines the change touches: from the start of the line it begins in to the end of the line it
+    // ends in, the inserted text between; the others fit already.
+    const void* breakBefore = at > 0 ? memrchr(text.data(), '\n', at) : nullptr;
+    const std::size_t head =
+        breakBefore ? at - (static_cast<std::size_t>(static_cast<const char*>(breakBefore) - text.data()) + 1)
+                    : at;
+    const std::string_view after = text.substr(at + removed);
+    const std::size_t tail = std::min(after.find('\n'), after.size());
+    std::size_t line = head;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(inserted.find('\n', start), inserted.size());
+        line += end - start;
+        if (end == inserted.size()) break;
+        if (line > maxLineBytes) return true;
+        line = 0;
+        start = end + 1;
+    }
+    return line + tail > maxLineBytes;
 }
 
 std::string SheetSize::refusalMessage() {

@@ -19,6 +19,10 @@ struct SheetSize {
     static constexpr std::size_t shownLineBytes = 2000;
 
     static bool tooLargeToEdit(std::string_view text);
+    // Whether the text, its `removed` bytes at `at` replaced by `inserted`, would be too large to edit;
+    // the text itself must not be. Only the lines the change touches are read.
+    static bool tooLargeAfter(std::string_view text, std::size_t at, std::size_t removed,
+                              std::string_view inserted);
     // Why an edit that would make a sheet too large to edit was refused, in the interface language.
     static std::string refusalMessage();
     // The beginning of the text: the first shownLines lines, each cut at shownLineBytes (on a character

@@ -7,7 +7,9 @@
 
 #include "LineRules/LineEditor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,12 +46,22 @@ struct EditGate {
     };
 
     // `range` is in `text`, the text before the change, which must not be too large to edit itself;
-    // `replacement` is what would be put there.
+    // `replacement` is what would be put there. `textBytes`, when the caller keeps it, is the text's
+    // size in UTF-8 (utf8Size): the size the change leaves is then that and the change's difference,
+    // and the text is not counted whole.
     static Decision vet(std::u16string_view text, TextRange range, std::u16string_view replacement,
-                        const Options& options);
+                        const Options& options, std::optional<std::size_t> textBytes = std::nullopt);
 
     // "\r\n", "\r", U+2028, U+2029 and U+0085 become "\n": a sheet knows no other line break.
     static std::u16string normalizedLineBreaks(std::u16string_view text);
+
+    // The bytes of the text in UTF-8, as the sheet keeps it: a surrogate pair is four, a lone surrogate
+    // the three of the replacement character.
+    static std::size_t utf8Size(std::u16string_view text);
+    // How many bytes utf8Size of the text gains (or loses) when `range` of it is replaced by `insertion`:
+    // counted over the range and the units beside it, not over the text.
+    static std::ptrdiff_t utf8SizeChange(std::u16string_view text, TextRange range,
+                                         std::u16string_view insertion);
 };
 
 } // namespace vell

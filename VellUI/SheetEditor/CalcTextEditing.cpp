@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/QtText.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/CaretBlink.h"
 #include "SheetEditor/EditorBeep.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/PendingChange.h"
@@ -26,6 +27,51 @@ namespace vell {
 std::u16string CalcTextView::text16() const {
     return toU16(committed_);
 }
+
+std::u16string_view CalcTextView::text16View() const {
+    return u16View(committed_);
+}
+
+std::optional<std::size_t> CalcTextView::utf8Offset(qsizetype offset) const {
+    offset = std::clamp<qsizetype>(offset, 0, committed_.size());
+    const QStringView text(committed_);
+    const qsizetype from = std::min(offset, mark_.unit);
+    const std::optional<std::size_t> between =
+        utf8Length(text.sliced(from, std::max(offset, mark_.unit) - from));
+    if (!between) return std::nullopt;
+    mark_ = {offset, offset >= mark_.unit ? mark_.byte + *between : mark_.byte - *between};
+    return mark_.byte;
+}
+
+void CalcTextView::keepMarkBefore(qsizetype at) {
+    if (mark_.unit > at && !utf8Offset(at)) mark_ = {};
+}
+
+void CalcTextView::takeWhole(const QString& text) {
+    committed_ = text;
+    committedBytes_ = EditGate::utf8Size(u16View(committed_));
+    mark_ = {};
+}
+
+void CalcTextView::replaceCommitted(qsizetype at, qsizetype removed, const QString& inserted) {
+    keepMarkBefore(at);
+    const auto change =
+        EditGate::utf8SizeChange(u16View(committed_), TextRange{at, removed}, u16View(inserted));
+    committedBytes_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(committedBytes_) + change);
+    committed_.replace(at, removed, inserted);
+}
+
+namespace {
+
+// Whether the lines that [at, at + length) of the text lies on are longer than the editor's long-line limit.
+bool onLongLine(QStringView text, qsizetype at, qsizetype length) {
+    const qsizetype start = at > 0 ? text.lastIndexOf(QLatin1Char('\n'), at - 1) + 1 : 0;
+    qsizetype end = text.indexOf(QLatin1Char('\n'), at + length);
+    if (end < 0) end = text.size();
+    return EditorGeometry::hasLongLine(text.sliced(start, end - start));
+}
+
+} // namespace
 
 // --- Text from the store -----------------------------------------------------------------------------
 
@@ -56,7 +102,7 @@ void CalcTextView::loadText(const QString& text) {
         edit.endEditBlock();
         ownChange_ = false;
     }
-    committed_ = text;
+    takeWhole(text);
     setCaret(0, false);
     verticalScrollBar()->setValue(0);
     rememberSelection();
@@ -68,16 +114,20 @@ void CalcTextView::replaceText(const QString& text) {
     pending_.drop();
     if (current != text) {
         // The document and the text last accepted agree but for a pending change this drops.
-        committed_ = current;
+        takeWhole(current);
         replaceInPlace({PendingChange::between(current, text)});
     }
-    committed_ = text;
+    if (committed_ != text) takeWhole(text);
     updateCaretLine();
 }
 
 bool CalcTextView::followChange(const TextChange& change, std::string_view after) {
     if (change.empty()) return true;
-    const auto replacements = PendingChange::inUnitsOf(committed_, change, after);
+    // Counted on from the mark where the change lies past it: a key typed in another window, or an undo,
+    // is found without reading the text from its start.
+    const bool fromMark = mark_.byte <= change.spans.front().at;
+    const auto replacements = PendingChange::inUnitsOf(committed_, change, after, fromMark ? mark_.unit : 0,
+                                                       fromMark ? mark_.byte : 0);
     if (!replacements) return false;
     replaceInPlace(*replacements);
     updateCaretLine();
@@ -105,10 +155,13 @@ void CalcTextView::replaceInPlace(const std::vector<PendingChange::Replacement>&
     const double topOffset = document()->documentLayout()->blockBoundingRect(topBlock).top() - top;
     const int topPlace = follow(topBlock.position());
 
-    QString text = committed_;
-    for (auto each = replacements.rbegin(); each != replacements.rend(); ++each)
-        text.replace(each->at, each->removed, each->inserted);
-    if (EditorGeometry::hasLongLine(text)) wrapForLongLines(true);
+    // Only the lines the replacements touch can have become long.
+    bool longLine = false;
+    for (auto each = replacements.rbegin(); each != replacements.rend(); ++each) {
+        replaceCommitted(each->at, each->removed, each->inserted);
+        longLine = longLine || onLongLine(committed_, each->at, each->inserted.size());
+    }
+    if (longLine) wrapForLongLines(true);
     // The new lines take their line height and plot room in the same edit, so that the layout follows
     // once for all of them.
     ownChange_ = true;
@@ -134,7 +187,6 @@ void CalcTextView::replaceInPlace(const std::vector<PendingChange::Replacement>&
     }
     edit.endEditBlock();
     ownChange_ = false;
-    committed_ = std::move(text);
 
     setTextSelection(selection);
     restore(ViewAnchor{document()->findBlock(topPlace).blockNumber(), topOffset, false});
@@ -176,12 +228,12 @@ void CalcTextView::vetPendingChange() {
     const QString& insertion = change->inserted;
 
     const EditGate::Options options{.lockedLines = lockedLines_, .groupsDigits = settings_.groupsDigits()};
-    const EditGate::Decision decision =
-        EditGate::vet(u16View(committed_), TextRange{prefix, removed}, u16View(insertion), options);
+    const EditGate::Decision decision = EditGate::vet(u16View(committed_), TextRange{prefix, removed},
+                                                      u16View(insertion), options, committedBytes_);
     switch (decision.verdict) {
     case EditGate::Verdict::allow: {
         const Edit edit{prefix, committed_.mid(prefix, removed), insertion};
-        committed_.replace(prefix, removed, insertion);
+        replaceCommitted(prefix, removed, insertion);
         updateCaretLine();
         emit textEdited(edit);
         return;
@@ -199,7 +251,7 @@ void CalcTextView::vetPendingChange() {
         const Edit edit{decision.range.location,
                         committed_.mid(decision.range.location, decision.range.length),
                         fromU16(decision.text)};
-        committed_.replace(decision.range.location, decision.range.length, edit.inserted);
+        replaceCommitted(decision.range.location, decision.range.length, edit.inserted);
         setCaret(decision.caret, true);
         emit textEdited(edit);
         return;
@@ -250,15 +302,15 @@ bool CalcTextView::typeText(const QString& text) {
 }
 
 void CalcTextView::insertNewline() {
-    const std::u16string indent = LineEditor::newlineIndent(text16(), caretPosition());
+    const std::u16string indent = LineEditor::newlineIndent(text16View(), caretPosition());
     typeText(QStringLiteral("\n") + fromU16(indent));
 }
 
 bool CalcTextView::replaceWhole(const std::u16string& text, std::int64_t caret) {
     const std::u16string current = text16();
     const EditGate::Options options{lockedLines_, true, settings_.groupsDigits()};
-    const EditGate::Decision decision =
-        EditGate::vet(current, TextRange{0, static_cast<std::int64_t>(current.size())}, text, options);
+    const EditGate::Decision decision = EditGate::vet(
+        current, TextRange{0, static_cast<std::int64_t>(current.size())}, text, options, committedBytes_);
     if (decision.verdict == EditGate::Verdict::refuse || decision.verdict == EditGate::Verdict::tooLarge) {
         refused(decision.verdict);
         return false;
@@ -281,6 +333,9 @@ bool CalcTextView::replaceWhole(const std::u16string& text, std::int64_t caret) 
 }
 
 bool CalcTextView::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::InputMethod)
+        caretBlink_->input();
     if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
         readLayoutDevice();
     }
@@ -300,6 +355,7 @@ bool CalcTextView::event(QEvent* event) {
 }
 
 bool CalcTextView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel) caretBlink_->input();
     if (event->type() == QEvent::Leave && answers_.hover(std::nullopt)) viewport()->update();
     ++eventDepth_;
     const bool handled = QTextEdit::viewportEvent(event);
@@ -332,7 +388,7 @@ void CalcTextView::inputMethodEvent(QInputMethodEvent* event) {
         // the input method drops the rest, and a commit it still sends is refused like typing.
         const QTextCursor cursor = textCursor();
         const TextRange range{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
-        if (LineEditor::editTouchesLockedLine(text16(), range, lockedLines_)) {
+        if (LineEditor::editTouchesLockedLine(text16View(), range, lockedLines_)) {
             QInputMethodEvent cleared;
             cleared.setCommitString(PendingChange::normalized(event->commitString()),
                                     event->replacementStart(), event->replacementLength());

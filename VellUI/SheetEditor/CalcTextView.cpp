@@ -4,6 +4,7 @@
 #include "Appearance/Fonts.h"
 #include "Settings/AppSettings.h"
 #include "Settings/ResultColumn.h"
+#include "SheetEditor/CaretBlink.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/LayoutDevice.h"
 #include "SheetEditor/RepaintPlan.h"
@@ -29,6 +30,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
       gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
       place_(*this, rows_) {
+    caretBlink_ = new CaretBlink(this);
     textLayout_ = new SheetTextLayout(document());
     document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
@@ -301,13 +303,19 @@ void CalcTextView::resizeEvent(QResizeEvent* event) {
 }
 
 void CalcTextView::focusInEvent(QFocusEvent* event) {
+    caretBlink_->input();
     QTextEdit::focusInEvent(event);
     viewport()->update();
 }
 
 void CalcTextView::focusOutEvent(QFocusEvent* event) {
+    caretBlink_->letGo();
     QTextEdit::focusOutEvent(event);
     viewport()->update();
+}
+
+void CalcTextView::setBlinkTimeout(std::chrono::milliseconds timeout) {
+    caretBlink_->setTimeout(timeout);
 }
 
 // --- Geometry ----------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QTextEdit>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,7 @@ namespace vell {
 
 class AppSettings;
 class Appearance;
+class CaretBlink;
 class LayoutDevice;
 class SheetHighlighter;
 class SheetTextLayout;
@@ -55,6 +57,9 @@ public:
     CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent = nullptr);
     ~CalcTextView() override;
 
+    // How long after the last input the caret stops blinking (CaretBlink::defaultTimeout).
+    void setBlinkTimeout(std::chrono::milliseconds timeout);
+
     // The caret rectangle is as wide as the caret the view paints: input methods ignore an empty one and
     // would open their candidate window at the screen's corner.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -63,6 +68,12 @@ public:
     // The text as the sheet holds it: lines separated by "\n".
     const QString& text() const { return committed_; }
     std::u16string text16() const;
+    // The same, read in place: valid until the text changes.
+    std::u16string_view text16View() const;
+    // The length in UTF-8 of the text before the offset, as the sheet holds it: none when a surrogate
+    // there or before it is not half of a pair. Counted on from the offset asked for last, where the
+    // next key is typed, not from the start.
+    std::optional<std::size_t> utf8Offset(qsizetype offset) const;
     // Text from the store: only the span that differs is replaced, so margins, formats and the scroll
     // position stay. It is not vetted and not announced as an edit.
     void replaceText(const QString& text);
@@ -220,6 +231,8 @@ private:
     void relayout(std::optional<ViewAnchor> kept);
     // Hands the text control its timer event (the caret's blink) without letting it repaint.
     bool blinkWithoutRepaint(QEvent* event);
+    // The caret blinks while the user types, and stops a while after the last input.
+    CaretBlink* caretBlink_ = nullptr;
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
     std::pair<std::int64_t, std::int64_t> linesInSight() const;
     // The line whose value lies under the point (viewport coordinates).
@@ -267,6 +280,20 @@ private:
 
     // The text last accepted (or taken from the store).
     QString committed_;
+    // Its size in UTF-8 (EditGate::utf8Size), kept as it changes, so that the gate need not count it.
+    std::size_t committedBytes_ = 0;
+    // A place in that text whose UTF-8 offset is known: the text before it holds no lone surrogate.
+    struct Utf8Mark {
+        qsizetype unit = 0;
+        std::size_t byte = 0;
+    };
+    mutable Utf8Mark mark_;
+    // The text is about to change from `at` on: the mark goes back there (or to the start).
+    void keepMarkBefore(qsizetype at);
+    // The text becomes `text` whole.
+    void takeWhole(const QString& text);
+    // `removed` units at `at` of the text give way to `inserted`; its size and mark follow.
+    void replaceCommitted(qsizetype at, qsizetype removed, const QString& inserted);
     int eventDepth_ = 0;
     bool ownChange_ = false;
     bool lastChangeRefused_ = false;

@@ -105,12 +105,13 @@ PendingChange::Replacement PendingChange::between(const QString& before, const Q
 }
 
 std::optional<std::vector<PendingChange::Replacement>>
-PendingChange::inUnitsOf(const QString& shown, const TextChange& change, std::string_view after) {
+PendingChange::inUnitsOf(const QString& shown, const TextChange& change, std::string_view after,
+                         qsizetype startUnit, std::size_t startByte) {
     // The spans in UTF-16 units, read off the characters' lengths in UTF-8.
     std::vector<Replacement> replacements;
     replacements.reserve(change.spans.size());
-    qsizetype unit = 0;
-    std::size_t byte = 0;
+    qsizetype unit = startUnit;
+    std::size_t byte = startByte;
     const auto advanceTo = [&](std::size_t target) {
         while (byte < target && unit < shown.size()) {
             const char32_t c = shown[unit].unicode();

@@ -44,9 +44,11 @@ public:
     // The one span in which `after` differs from `before`.
     static Replacement between(const QString& before, const QString& after);
     // A change in bytes of the UTF-8 of `shown` (`after` the text it made) as spans of `shown`; none when
-    // the change does not fit it.
+    // the change does not fit it. Counted from `startUnit` of `shown`, which is `startByte` of its UTF-8
+    // and lies at or before the first span.
     static std::optional<std::vector<Replacement>> inUnitsOf(const QString& shown, const TextChange& change,
-                                                             std::string_view after);
+                                                             std::string_view after, qsizetype startUnit = 0,
+                                                             std::size_t startByte = 0);
 
 private:
     bool pending_ = false;

@@ -201,7 +201,7 @@ void SheetEditor::writeText(const std::optional<AcceptedEdit>& edit) {
     // A change of a span is handed over as that span where its place in bytes is plain: no half of a
     // surrogate pair before it or in it, whose bytes Qt chooses.
     if (edit && !naming_ && !textStale_) {
-        const std::optional<std::size_t> at = utf8Length(QStringView(view_->text()).first(edit->from));
+        const std::optional<std::size_t> at = view_->utf8Offset(edit->from);
         if (at && utf8Length(edit->removed) && utf8Length(edit->inserted))
             taken = session_.replaceText(*at, edit->removed.toStdString(), edit->inserted.toStdString());
     }
@@ -275,7 +275,7 @@ void SheetEditor::insertSnippet(const InsertSnippet& snippet) {
     }
     const std::u16string text = toU16(QString::fromStdString(snippet.text));
     const std::u16string spaced =
-        LineEditor::spacedSnippet(text, view_->text16(), view_->caretPosition(), snippet.isNamedValue);
+        LineEditor::spacedSnippet(text, view_->text16View(), view_->caretPosition(), snippet.isNamedValue);
     if (!view_->typeText(fromU16(spaced))) return;
     if (snippet.caretBack > 0) {
         QTextCursor cursor = view_->textCursor();
@@ -296,24 +296,23 @@ void SheetEditor::deleteBackward() {
 
 void SheetEditor::toggleSign() {
     view_->setFocus();
-    const std::u16string text = view_->text16();
     const std::int64_t caret = view_->caretPosition();
-    if (LineEditor::editTouchesLockedLine(text, TextRange{caret, 0}, view_->lockedLines())) {
+    if (LineEditor::editTouchesLockedLine(view_->text16View(), TextRange{caret, 0}, view_->lockedLines())) {
         EditorBeep::sound();
         return;
     }
-    const LineEditor::SignToggle toggled = LineEditor::toggleSign(text, caret);
+    const LineEditor::SignToggle toggled = LineEditor::toggleSign(view_->text16View(), caret);
     view_->replaceWhole(toggled.text, toggled.location);
 }
 
 void SheetEditor::moveCursor(vell::CursorMove move) {
     view_->setFocus();
-    view_->setCaret(LineEditor::move(move, view_->text16(), view_->caretPosition()), true);
+    view_->setCaret(LineEditor::move(move, view_->text16View(), view_->caretPosition()), true);
 }
 
 void SheetEditor::insertReference(qint64 line) {
     const auto insertion =
-        AnswerReference::insert(view_->text16(), view_->caretPosition(), line, view_->lockedLines());
+        AnswerReference::insert(view_->text16View(), view_->caretPosition(), line, view_->lockedLines());
     switch (insertion.outcome) {
     case AnswerReference::Outcome::nothing:
         return;
@@ -330,9 +329,9 @@ void SheetEditor::insertReference(qint64 line) {
 }
 
 std::optional<QString> SheetEditor::referenceToken(qint64 line) {
-    const auto token = AnswerReference::token(view_->text16(), view_->caretPosition(), line);
+    const auto token = AnswerReference::token(view_->text16View(), view_->caretPosition(), line);
     if (!token) return std::nullopt;
-    if (token->text != view_->text16()) {
+    if (token->text != view_->text16View()) {
         naming_ = true;
         const bool named = view_->replaceWhole(token->text, token->caret);
         naming_ = false;

@@ -84,16 +84,82 @@ bool SheetTextLayout::readFrame() {
     return std::exchange(frame_, frame) != frame;
 }
 
+void SheetTextLayout::Rows::clear() {
+    buffer_.clear();
+    start_ = 0;
+    gap_ = 0;
+}
+
+void SheetTextLayout::Rows::push_back(const Row& row) {
+    moveGapTo(size());
+    buffer_.insert(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), row);
+    ++start_;
+}
+
+void SheetTextLayout::Rows::insert(std::size_t index, std::size_t rows) {
+    moveGapTo(index);
+    if (gap_ < rows) {
+        // The gap grows by an eighth of the rows at least, so that lines typed one by one move the rows
+        // after them now and then.
+        const std::size_t grown = std::max(rows - gap_, size() / 8 + 64);
+        buffer_.insert(buffer_.begin() + static_cast<std::ptrdiff_t>(start_ + gap_), grown, Row{});
+        gap_ += grown;
+    }
+    std::fill_n(buffer_.begin() + static_cast<std::ptrdiff_t>(start_), rows, Row{});
+    start_ += rows;
+    gap_ -= rows;
+}
+
+void SheetTextLayout::Rows::erase(std::size_t from, std::size_t to) {
+    moveGapTo(to);
+    gap_ += to - from;
+    start_ = from;
+}
+
+void SheetTextLayout::Rows::moveGapTo(std::size_t index) {
+    const auto at = [this](std::size_t place) {
+        return buffer_.begin() + static_cast<std::ptrdiff_t>(place);
+    };
+    if (index < start_)
+        std::move_backward(at(index), at(start_), at(start_ + gap_));
+    else if (index > start_)
+        std::move(at(start_ + gap_), at(index + gap_), at(start_));
+    start_ = index;
+}
+
+void SheetTextLayout::tally(const Row& row, int sign) const {
+    height_ += sign * (row.before + row.span);
+    if (row.width <= frame_.contentsWidth) return;
+    int& rows = wide_[row.width];
+    rows += sign;
+    if (rows == 0) wide_.erase(row.width);
+}
+
+void SheetTextLayout::countAll() const {
+    height_ = 0;
+    wide_.clear();
+    for (std::size_t index = 0; index < rows_.size(); ++index)
+        tally(rows_[index], 1);
+}
+
+void SheetTextLayout::setRow(int index, const Row& row) const {
+    Row& at = rows_[static_cast<std::size_t>(index)];
+    tally(at, -1);
+    at = row;
+    tally(at, 1);
+}
+
 void SheetTextLayout::forgetAll(bool keepHeights) {
     if (keepHeights && static_cast<int>(rows_.size()) == document()->blockCount()) {
-        for (Row& row : rows_)
-            row.laidOut = false;
+        for (std::size_t index = 0; index < rows_.size(); ++index)
+            rows_[index].laidOut = false;
     } else {
         rows_.clear();
         rows_.reserve(static_cast<std::size_t>(document()->blockCount()));
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             rows_.push_back(estimate(block));
     }
+    countAll();
     firstToLayOut_ = 0;
     toLayOut_ = static_cast<int>(rows_.size());
     known_ = 0;
@@ -111,9 +177,9 @@ SheetTextLayout::Row SheetTextLayout::estimate(const QTextBlock& block) const {
 
 void SheetTextLayout::layOutNext(QTextBlock& block) const {
     // The block is the first not laid out.
-    Row& row = rows_[static_cast<std::size_t>(firstToLayOut_)];
-    row = layOut(block);
+    Row row = layOut(block);
     row.before = marginAbove(block);
+    setRow(firstToLayOut_, row);
     known_ = std::min(known_, firstToLayOut_);
     --toLayOut_;
     do {
@@ -286,17 +352,19 @@ SheetTextLayout::Fixed SheetTextLayout::top(int index) const {
 }
 
 SheetTextLayout::Fixed SheetTextLayout::end() const {
-    const int count = static_cast<int>(rows_.size());
-    if (count == 0) return frame_.top;
-    top(count);
-    return bottoms_.back() + trailing_;
+    if (rows_.empty()) return frame_.top;
+    return frame_.top + height_ + trailing_;
 }
 
 int SheetTextLayout::blockAt(Fixed y) const {
-    end();
-    const auto below = std::upper_bound(bottoms_.begin(), bottoms_.end(), y);
+    // The bottoms are added up as far as the first below y.
+    const int rows = static_cast<int>(rows_.size());
+    while (known_ < rows && (known_ == 0 || bottoms_[static_cast<std::size_t>(known_) - 1] <= y))
+        top(known_ + 1);
+    const auto known = bottoms_.begin() + known_;
+    const auto below = std::upper_bound(bottoms_.begin(), known, y);
     int index = static_cast<int>(below - bottoms_.begin());
-    if (index >= static_cast<int>(rows_.size())) return std::max(0, static_cast<int>(rows_.size()) - 1);
+    if (index >= rows) return std::max(0, rows - 1);
     if (index > 0 && top(index) > y) --index;
     return index;
 }
@@ -308,10 +376,9 @@ QTextLayout* SheetTextLayout::place(const QTextBlock& block) const {
     layOutThrough(index);
     if (layout->lineCount() == 0 && block.isVisible()) {
         // Its lines were let go of: laid out again, the same as before unless its text changed unnoticed.
-        Row& row = rows_[static_cast<std::size_t>(index)];
-        const Fixed before = row.before;
-        row = layOut(block);
-        row.before = before;
+        Row row = layOut(block);
+        row.before = rows_[static_cast<std::size_t>(index)].before;
+        setRow(index, row);
         known_ = std::min(known_, index);
     }
     layout->setPosition(QPointF(real(frame_.left), real(top(index))));
@@ -319,9 +386,8 @@ QTextLayout* SheetTextLayout::place(const QTextBlock& block) const {
 }
 
 QSizeF SheetTextLayout::size() const {
-    Fixed widest = frame_.contentsWidth;
-    for (const Row& row : rows_)
-        widest = std::max(widest, row.width);
+    const Fixed widest =
+        wide_.empty() ? frame_.contentsWidth : std::max(frame_.contentsWidth, wide_.rbegin()->first);
     return QSizeF(real(widest + frame_.marginWidth), real(end() + frame_.bottom));
 }
 
@@ -373,13 +439,18 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
             for (int index = first; index <= last; ++index)
                 row(index).laidOut = false;
         } else {
-            const auto at = [](int index) { return static_cast<std::ptrdiff_t>(index); };
-            rows_.erase(rows_.begin() + at(first), rows_.begin() + at(lastBefore + 1));
-            std::vector<Row> estimates;
+            // The rows between stay where they are; only those past them move, once.
+            for (int index = first; index <= lastBefore; ++index)
+                tally(row(index), -1);
+            if (delta > 0)
+                rows_.insert(static_cast<std::size_t>(lastBefore + 1), static_cast<std::size_t>(delta));
+            else
+                rows_.erase(static_cast<std::size_t>(last + 1), static_cast<std::size_t>(lastBefore + 1));
             QTextBlock block = firstBlock;
-            for (int index = first; index <= last && block.isValid(); ++index, block = block.next())
-                estimates.push_back(estimate(block));
-            rows_.insert(rows_.begin() + at(first), estimates.begin(), estimates.end());
+            for (int index = first; index <= last && block.isValid(); ++index, block = block.next()) {
+                row(index) = estimate(block);
+                tally(row(index), 1);
+            }
         }
         toLayOut_ += last - first + 1;
         if (firstToLayOut_ > first) firstToLayOut_ = first;
@@ -387,8 +458,11 @@ void SheetTextLayout::documentChanged(int position, int /*charsRemoved*/, int ch
         // A few lines are laid out at once, when those above them are.
         constexpr int atOnce = 256;
         if (last - first < atOnce) layOutThrough(last);
-        if (const QTextBlock next = lastBlock.next(); next.isValid() && row(last + 1).laidOut)
-            row(last + 1).before = marginAbove(next);
+        if (const QTextBlock next = lastBlock.next(); next.isValid() && row(last + 1).laidOut) {
+            Row moved = row(last + 1);
+            moved.before = marginAbove(next);
+            setRow(last + 1, moved);
+        }
         Fixed after = 0;
         for (int index = first; index <= std::min(last + 1, count - 1); ++index)
             after += row(index).before + row(index).span;

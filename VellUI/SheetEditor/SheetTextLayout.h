@@ -3,8 +3,9 @@
 // The layout of a sheet's text: one block a line, lines of a fixed pitch with room below some of them,
 // in one column inside the root frame's margins. Where Qt's general document layout passes every
 // block below an edit to move it, this one keeps each block's height and finds a block's place by
-// adding heights: a key lays out the lines it changed and nothing else. Lines stand where Qt's layout
-// would put them, to the 64th of a pixel.
+// adding heights: a key lays out the lines it changed and nothing else. The text's height and width
+// are kept too, adjusted by the blocks an edit changes, and blocks' places are added up only as far
+// as they are asked for. Lines stand where Qt's layout would put them, to the 64th of a pixel.
 //
 // One difference: the room below the last block counts in the document's size, where Qt's layout
 // leaves it out. The room below a line is its plot's, the last line's too.
@@ -18,6 +19,7 @@
 #include <QTextBlockFormat>
 #include <QTimer>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace vell {
@@ -79,6 +81,12 @@ private:
 
     // Reads the root frame; whether it changed.
     bool readFrame();
+    // The row at the index becomes `row`; the height and width kept follow.
+    void setRow(int index, const Row& row) const;
+    // Adds the row to the height and width kept, or takes it out (-1).
+    void tally(const Row& row, int sign) const;
+    // The height and width kept, from every row.
+    void countAll() const;
     // Every block to be laid out again. The same blocks laid out for another width keep their heights
     // as estimates meanwhile: the size the view scrolls in stays near what it will be.
     void forgetAll(bool keepHeights = false);
@@ -105,8 +113,35 @@ private:
     int blockAt(Fixed y) const;
     QSizeF size() const;
 
+    // The rows in one buffer with a gap where the last edit was: lines added or taken out move the rows
+    // between this edit and the one before, not every row below it.
+    class Rows {
+    public:
+        std::size_t size() const { return buffer_.size() - gap_; }
+        bool empty() const { return size() == 0; }
+        Row& operator[](std::size_t index) { return buffer_[index < start_ ? index : index + gap_]; }
+        const Row& operator[](std::size_t index) const {
+            return buffer_[index < start_ ? index : index + gap_];
+        }
+        void clear();
+        void reserve(std::size_t rows) { buffer_.reserve(rows); }
+        void push_back(const Row& row);
+        // `rows` new rows before the index.
+        void insert(std::size_t index, std::size_t rows);
+        // The rows [from, to).
+        void erase(std::size_t from, std::size_t to);
+
+    private:
+        void moveGapTo(std::size_t index);
+
+        std::vector<Row> buffer_;
+        // The gap: [start_, start_ + gap_) of the buffer.
+        std::size_t start_ = 0;
+        std::size_t gap_ = 0;
+    };
+
     Frame frame_;
-    mutable std::vector<Row> rows_;
+    mutable Rows rows_;
     // The first block not laid out (the count when all are), and how many are not.
     mutable int firstToLayOut_ = 0;
     mutable int toLayOut_ = 0;
@@ -114,6 +149,10 @@ private:
     // The bottom of each block, known for the first `known_` of them.
     mutable std::vector<Fixed> bottoms_;
     mutable int known_ = 0;
+    // Every row's margin and span added up.
+    mutable Fixed height_ = 0;
+    // The widths of the rows that reach past the frame's contents, with how many rows reach each.
+    mutable std::map<Fixed, int> wide_;
     // The room below the last block.
     Fixed trailing_ = 0;
     int cursorWidth_ = 1;

@@ -218,14 +218,11 @@ std::optional<bool> DocumentStore::replaceText(const Uuid& sheetID, std::size_t 
 
     // The history begins from the text before the change.
     history(sheet);
+    if (SheetSize::tooLargeAfter(sheet.text, at, removed.size(), inserted)) return false;
     changing(*index);
     std::optional<std::u16string> before;
     if (!sheet.lockedLines.empty()) before = unicode::toUtf16(sheet.text);
     sheet.text.replace(at, removed.size(), inserted);
-    if (SheetSize::tooLargeToEdit(sheet.text)) {
-        sheet.text.replace(at, inserted.size(), removed);
-        return false;
-    }
     if (before)
         sheet.lockedLines =
             LineEditor::remapLockedLines(sheet.lockedLines, *before, unicode::toUtf16(sheet.text));

@@ -1,7 +1,9 @@
 #include "Document/SheetSize.h"
 #include "LineRules/EditGate.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace vell {
@@ -131,10 +133,53 @@ TEST(EditGate, RefusesWholeAChangeThatWouldTakeTheSheetPastItsSize) {
     for (const Case& c : cases) {
         const EditGate::Options options{{}, false, c.groupsDigits};
         EXPECT_EQ(EditGate::vet(c.text, c.range, c.replacement, options).verdict, c.verdict) << c.what;
+        // The same from the size the editor keeps: the text is then not counted.
+        EXPECT_EQ(EditGate::vet(c.text, c.range, c.replacement, options, EditGate::utf8Size(c.text)).verdict,
+                  c.verdict)
+            << c.what << ", from the kept size";
     }
+    // The kept size is taken as told: a short text said to fill the sheet takes nothing more.
+    EXPECT_EQ(EditGate::vet(u"abc", {3, 0}, u"d", {}, SheetSize::maxSheetBytes).verdict, Verdict::tooLarge);
+    EXPECT_EQ(EditGate::vet(u"abc", {2, 1}, u"d", {}, SheetSize::maxSheetBytes).verdict, Verdict::allow);
     // Nor does the editor's own replacement get past it.
     EXPECT_EQ(EditGate::vet(fullLine, {0, 0}, u"b", EditGate::Options{{0}, true, true}).verdict,
               Verdict::tooLarge);
+}
+
+// A change's difference in UTF-8 is counted where it is made, and must come out as counting both texts
+// whole would: around surrogate pairs that the change splits, joins or leaves broken.
+TEST(EditGate, TheSizeAChangeAddsIsTheDifferenceOfTheWholeTexts) {
+    const char16_t high = 0xD83D;
+    const char16_t low = 0xDE00;
+    const std::u16string units[] = {
+        u"a", u"é", u"あ", u"\n", std::u16string(1, high), std::u16string(1, low), std::u16string{high, low}};
+    std::uint32_t seed = 20240611;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const auto randomText = [&](std::uint32_t longest) {
+        std::u16string text;
+        for (std::uint32_t n = next(longest + 1); n > 0; --n)
+            text += units[next(std::size(units))];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::u16string text = randomText(8);
+        const auto from = static_cast<std::int64_t>(next(static_cast<std::uint32_t>(text.size()) + 1));
+        const auto length =
+            static_cast<std::int64_t>(next(static_cast<std::uint32_t>(text.size() - from) + 1));
+        const std::u16string insertion = randomText(3);
+        std::u16string after = text;
+        after.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(length), insertion);
+        const auto expected = static_cast<std::ptrdiff_t>(EditGate::utf8Size(after)) -
+                              static_cast<std::ptrdiff_t>(EditGate::utf8Size(text));
+        ASSERT_EQ(EditGate::utf8SizeChange(text, {from, length}, insertion), expected)
+            << "round " << round << ", range " << from << "+" << length;
+    }
+    EXPECT_EQ(EditGate::utf8Size(std::u16string{high, low}), 4u);
+    EXPECT_EQ(EditGate::utf8Size(std::u16string{low, high}), 6u);
+    EXPECT_EQ(EditGate::utf8Size(u"aéあ"), 6u);
 }
 
 TEST(EditGate, EveryForeignLineBreakArrivesAsNewline) {

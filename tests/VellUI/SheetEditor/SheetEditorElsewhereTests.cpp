@@ -3,8 +3,11 @@
 
 #include "SheetEditor/SheetEditorFixture.h"
 
+#include <QInputMethodEvent>
 #include <QScrollBar>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 
 namespace vell::testsupport {
 namespace {
@@ -139,6 +142,50 @@ TEST_F(SheetEditorElsewhere, AKeyInTheSecondWindowLandsWhereItsCaretWas) {
     EXPECT_EQ(sheetText(), "a = 1,000\nb = 29\nc = 3");
     settle();
     EXPECT_EQ(first.view().text(), second.view().text());
+}
+
+// Each window hands a key over by its place in bytes, counted on from where it typed last, and lays in
+// what the other typed the same way: among characters of two, three and four bytes, and pairs of
+// surrogates, both windows and the sheet keep one text, key after key, wherever the keys land.
+TEST_F(SheetEditorElsewhere, KeysAnywhereAmongWideCharactersLandInTheSheetAsInBothWindows) {
+    openSheets({"price = 1200 円\nあ = 3 × 4\n// 😀 é\n\nsum"});
+    Window& first = openWindow();
+    Window& second = openWindow();
+    const QString typed[] = {QStringLiteral("1"), QStringLiteral("é"),  QStringLiteral("あ"),
+                             QStringLiteral("😀"), QStringLiteral("\n"), QStringLiteral(" ")};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int step = 0; step < 300; ++step) {
+        CalcTextView& view = (step / 3) % 2 == 0 ? first.view() : second.view();
+        const QString text = view.text();
+        // A caret between characters: never inside a pair.
+        int at = static_cast<int>(next(static_cast<std::uint32_t>(text.size()) + 1));
+        if (at > 0 && at < text.size() && text[at].isLowSurrogate()) --at;
+        if (step % 3 == 0) setCaret(view, at);
+        switch (next(4)) {
+        case 0:
+            QTest::keyClick(&view, Qt::Key_Backspace);
+            break;
+        case 1:
+            QTest::keyClick(&view, Qt::Key_Delete);
+            break;
+        default: {
+            // As an input method commits it, pairs too.
+            QInputMethodEvent commit;
+            commit.setCommitString(typed[next(std::size(typed))]);
+            QCoreApplication::sendEvent(&view, &commit);
+        }
+        }
+        if (step % 7 == 0) settle();
+        SCOPED_TRACE(step);
+        ASSERT_EQ(view.text().toStdString(), sheetText());
+    }
+    settle();
+    EXPECT_EQ(first.view().text().toStdString(), sheetText());
+    EXPECT_EQ(second.view().text().toStdString(), sheetText());
 }
 
 TEST_F(SheetEditorElsewhere, TheFirstLineInSightStaysWhenLinesComeAboveIt) {

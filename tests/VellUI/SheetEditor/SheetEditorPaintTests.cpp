@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
+#include <chrono>
 
 namespace vell::testsupport {
 namespace {
@@ -312,6 +313,59 @@ TEST_F(SheetEditorPaint, TheCaretsBlinkPaintsNothing) {
     const QRect caret = view.cursorRect();
     EXPECT_TRUE(anyPixel(grab(view), QRect(caret.left(), caret.top() + 4, 3, caret.height() - 8),
                          EditorPalette::accent.resolve(false)));
+    hints.setCursorFlashTime(flashTime);
+}
+
+// The caret blinks while the user types and stops a while after the last input, as the desktop's
+// cursor-blink-timeout has it: then no timer wakes the program for it. Any input sets it blinking again,
+// and a field elsewhere that takes the focus blinks as it would.
+TEST_F(SheetEditorPaint, TheCaretStopsBlinkingAWhileAfterTheLastInput) {
+    openSheets({"price = 1200\nprice * 2"});
+    CalcTextView& view = openWindow().view();
+    QStyleHints& hints = *QGuiApplication::styleHints();
+    const int flashTime = hints.cursorFlashTime();
+    hints.setCursorFlashTime(40);
+    view.setBlinkTimeout(std::chrono::milliseconds(300));
+    QObject* control = nullptr;
+    for (QObject* child : view.children())
+        if (child->inherits("QWidgetTextControl")) control = child;
+    ASSERT_NE(control, nullptr);
+    struct Blinks : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Timer) ++count;
+            return false;
+        }
+    } blinks;
+    control->installEventFilter(&blinks);
+    view.clearFocus();
+    view.setFocus();
+    setCaret(view, 5);
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blinks.count >= 3; }, 5000)) << "it blinks";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints.cursorFlashTime() == 0; }, 5000)) << "then it stops";
+    blinks.count = 0;
+    QTest::qWait(200);
+    EXPECT_EQ(blinks.count, 0) << "and no timer runs for it";
+
+    for (const char typed : {'1', '2'}) {
+        QTest::keyClick(&view, typed);
+        EXPECT_EQ(hints.cursorFlashTime(), 40) << "a key sets it blinking again";
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return blinks.count >= 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints.cursorFlashTime() == 0; }, 5000));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect().center());
+    EXPECT_EQ(hints.cursorFlashTime(), 40) << "so does a click";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints.cursorFlashTime() == 0; }, 5000));
+    view.clearFocus();
+    EXPECT_EQ(hints.cursorFlashTime(), 40) << "the focus elsewhere blinks as it would";
+    // The caret the view paints stays all along.
+    view.setFocus();
+    settle();
+    const QRect caret = view.cursorRect();
+    EXPECT_TRUE(anyPixel(grab(view), QRect(caret.left(), caret.top() + 4, 3, caret.height() - 8),
+                         EditorPalette::accent.resolve(false)));
+    view.clearFocus();
     hints.setCursorFlashTime(flashTime);
 }
 

@@ -60,6 +60,73 @@ protected:
     }
 };
 
+// The editor keeps the sheet's size as keys change it, from its own keys, another window's, an undo and
+// text laid in anew, among characters of every width: what it keeps must leave the limit where the
+// whole text puts it, to the byte.
+TEST_F(SheetSizeRefusal, TheSizeKeptThroughEveryKindOfEditLeavesTheLimitWhereItWas) {
+    // Lines of 1,000 bytes with wide characters, up to some 600 bytes short of the sheet's limit.
+    const std::string line = "// あ😀é " + std::string(1000 - 14, 'x') + "\n";
+    std::string text;
+    while (text.size() + 1600 < SheetSize::maxSheetBytes)
+        text += line;
+    openSheets({text + "1 + 1"});
+    Window& window = openWindow();
+    Window& other = openWindow();
+    CalcTextView& view = window.view();
+    const auto commit = [](CalcTextView& into, const QString& typed) {
+        QInputMethodEvent event;
+        event.setCommitString(typed);
+        QCoreApplication::sendEvent(&into, &event);
+    };
+    // After "// あ😀é" of the first line.
+    setCaret(view, 7);
+    commit(view, QStringLiteral("😀é"));
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    commit(view, QStringLiteral("あ"));
+    setCaret(other.view(), 1003);
+    commit(other.view(), QStringLiteral("😀あ"));
+    settle();
+    QTest::keyClick(&other.view(), Qt::Key_Backspace);
+    settle();
+    setCaret(view, static_cast<int>(view.text().indexOf(QLatin1Char('x'), 2000)));
+    QTest::keyClick(&view, Qt::Key_Delete);
+    commit(view, QStringLiteral("ééé"));
+    settle();
+    window.session->undo();
+    settle();
+    ASSERT_EQ(view.text().toStdString(), sheetText());
+    ASSERT_FALSE(SheetSize::tooLargeToEdit(sheetText()));
+    const std::size_t room = SheetSize::maxSheetBytes - sheetText().size();
+
+    setCaret(view, static_cast<int>(view.text().size()));
+    beeps = 0;
+    QApplication::clipboard()->setText(QString(static_cast<qsizetype>(room + 1), QLatin1Char('z')));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(beeps, 1) << "one byte past the limit";
+    QApplication::clipboard()->setText(QString(static_cast<qsizetype>(room - 1), QLatin1Char('z')));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&view, 'z');
+    settle();
+    EXPECT_EQ(beeps, 1) << "up to the limit";
+    EXPECT_EQ(sheetText().size(), SheetSize::maxSheetBytes);
+    QTest::keyClick(&view, 'z');
+    commit(view, QStringLiteral("é"));
+    settle();
+    EXPECT_EQ(beeps, 3) << "past it again";
+    // Taking a wide character out (the first line's あ) makes room for as many bytes.
+    setCaret(view, 4);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    const std::size_t freed = SheetSize::maxSheetBytes - sheetText().size();
+    EXPECT_EQ(freed, 3u);
+    commit(view, QStringLiteral("é"));
+    QTest::keyClick(&view, 'z');
+    settle();
+    EXPECT_EQ(beeps, 3);
+    EXPECT_EQ(sheetText().size(), SheetSize::maxSheetBytes);
+    EXPECT_EQ(view.text().toStdString(), sheetText());
+}
+
 TEST_F(SheetSizeRefusal, EveryRoadPastTheLimitIsRefusedWhole) {
     const std::string sheetStart = "1 + 1\n";
     const QString pasted = QString::fromStdString(noteOfBytes(68 * 1024));

@@ -69,6 +69,9 @@ public:
         const QAbstractTextDocumentLayout* qtLayout = qt_.documentLayout();
         const QAbstractTextDocumentLayout* sheetLayout = sheet_.documentLayout();
         ASSERT_EQ(qt_.blockCount(), sheet_.blockCount());
+        // Asked first, before any block's place: the places above are added up for it.
+        const QPointF nearEnd(50, qtLayout->documentSize().height() - 5);
+        EXPECT_EQ(qtLayout->hitTest(nearEnd, Qt::FuzzyHit), sheetLayout->hitTest(nearEnd, Qt::FuzzyHit));
         for (QTextBlock a = qt_.begin(), b = sheet_.begin(); a.isValid(); a = a.next(), b = b.next()) {
             SCOPED_TRACE(a.blockNumber());
             EXPECT_EQ(qtLayout->blockBoundingRect(a), sheetLayout->blockBoundingRect(b));
@@ -148,12 +151,46 @@ TEST(SheetTextLayout, PlacesLinesAsQtsLayoutDoesThroughEdits) {
     twins.both([](QTextDocument& document) { document.setPageSize(QSizeF(120, -1)); });
     twins.expectAlike("a narrower column");
 
+    // Words that cannot be broken make the text wider than its column, the widest of them as long as
+    // it stands.
+    const auto typeAt = [](int block, const QString& text) {
+        return [block, text](QTextDocument& document) {
+            QTextCursor(document.findBlockByNumber(block)).insertText(text);
+        };
+    };
+    const auto clearLine = [](int block) {
+        return [block](QTextDocument& document) {
+            QTextCursor cursor(document.findBlockByNumber(block));
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        };
+    };
+    twins.both(typeAt(1, QStringLiteral("Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww")));
+    twins.both(typeAt(3, QStringLiteral("Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww ")));
+    twins.expectAlike("two words wider than the column");
+    twins.both(clearLine(1));
+    twins.expectAlike("the wider one gone");
+    twins.both(typeAt(1, QStringLiteral("Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww")));
+    twins.both(clearLine(3));
+    twins.both(clearLine(1));
+    twins.expectAlike("both gone");
+
     twins.both([](QTextDocument& document) {
         QTextCursor cursor(&document);
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("\n1\n2\n3"));
     });
     twins.expectAlike("lines added at the end");
+
+    // Lines come and go at one place, then another above it, then below.
+    for (const int block : {1, 1, 0, 8, 3}) {
+        twins.both([block](QTextDocument& document) {
+            QTextCursor(document.findBlockByNumber(block)).insertText(QStringLiteral("a\nb\n"));
+            QTextCursor joined(document.findBlockByNumber(block + 1));
+            joined.deletePreviousChar();
+        });
+    }
+    twins.expectAlike("lines added and joined here and there");
 
     // A plot on the last line: its room is the end of the document.
     const auto roomBelowLast = [](double room) {
