@@ -280,12 +280,15 @@ TEST_F(DocumentSaverSyncTest, TwoComputersTypingIntoOneSheetAtOnceKeepEachNumber
         return text == textOf(b, 2) && text.find("\nb=2000002") != std::string::npos &&
                text.find("\na=1113333") != std::string::npos;
     };
-    EXPECT_TRUE(eventually([&] {
+    // Each computer looks at the shared copy again now and then, as becoming active would have it.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         first.saver().syncNow();
         second.saver().syncNow();
-        return settled();
-    })) << textOf(a, 2)
-        << " / " << textOf(b, 2);
+    });
+    look.start(300);
+    EXPECT_TRUE(eventually(settled)) << textOf(a, 2) << " / " << textOf(b, 2) << " / shared "
+                                     << (cloudDocument() ? cloudDocument()->sheets[1].text : "none");
     EXPECT_EQ(namesOf(a.sheets()), (std::vector<std::string>{"Rent", "Food", "Fuel"}));
     EXPECT_EQ(namesOf(b.sheets()), (std::vector<std::string>{"Rent", "Food", "Fuel"}));
 }
