@@ -273,31 +273,36 @@ void CalcTextView::relayout() {
     relayout(std::nullopt);
 }
 
-void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
+bool CalcTextView::relayout(std::optional<ViewAnchor> kept) {
     const double available = viewport()->width();
-    if (available <= 1) return;
+    if (available <= 1) return false;
     const double wanted =
         EditorGeometry::textOriginX +
         std::max(1.0, available - EditorGeometry::textOriginX - columnWidth() - EditorGeometry::rightReserve);
     const int width = static_cast<int>(std::lround(wanted));
+    bool laidOutAnew = false;
     if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) {
         // Every line is laid out again, the rows far from sight a few milliseconds at a time: where
         // lines wrap otherwise, or plots above make rows tall, the view would slide away meanwhile.
         if (!kept) kept = anchor();
         setLineWrapColumnOrWidth(width);
         restore(*kept);
+        laidOutAnew = true;
     }
     // The divider and the answers move with the column.
     if (plan_.layOutFor(viewport()->width(), columnWidth())) viewport()->update();
+    return laidOutAnew;
 }
 
 void CalcTextView::resizeEvent(QResizeEvent* event) {
     // The viewport's sizes: the place is taken as it was in sight before.
     std::optional<ViewAnchor> kept;
-    if (event->oldSize().isValid() && event->oldSize().width() != event->size().width())
+    if (event->oldSize().isValid() && event->oldSize() != event->size())
         kept = place_.in(event->oldSize().height());
     QTextEdit::resizeEvent(event);
-    relayout(kept);
+    // Made shorter, the view would keep its top and let the caret's line slip below its edge: the
+    // caret's line that was in sight stays in sight, whatever changed.
+    if (!relayout(kept) && kept && kept->caret) restore(*kept);
 }
 
 void CalcTextView::focusInEvent(QFocusEvent* event) {

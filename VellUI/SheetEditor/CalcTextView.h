@@ -217,7 +217,8 @@ private:
     void updateBand(double left, double right, double top, double bottom);
     // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
     static QRect caretBox(const QRect& cursor);
-    void relayout(std::optional<ViewAnchor> kept);
+    // Whether the lines were laid out anew (and `kept`, else the place now, restored).
+    bool relayout(std::optional<ViewAnchor> kept);
     // Hands the text control its timer event (the caret's blink) without letting it repaint.
     bool blinkWithoutRepaint(QEvent* event);
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
