@@ -120,6 +120,10 @@ public:
     double columnWidth() const { return answers_.width(viewport()->width()); }
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const { return columns().divider(); }
+    // Where the divider runs down the viewport as last painted, top to bottom (viewport coordinates):
+    // it stops above each surface in sight and goes on below it.
+    using Runs = std::vector<std::pair<double, double>>;
+    const Runs& dividerRuns() const { return dividerRuns_; }
 
     // Types `text` over the selection, as the keyboard would (through the edit gate). False when the
     // gate refused it (with its beep); true when it was taken, or is to be vetted once the event that
@@ -176,6 +180,8 @@ signals:
     void redoRequested();
     // A change was refused, with the beep, because the sheet would have become too large to edit.
     void tooLargeEditRefused();
+    // A paint drew the divider along other runs than the paint before (see dividerRuns()).
+    void dividerRunsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -278,6 +284,7 @@ private:
 
     // `region`: what is repainted, in document coordinates.
     void paintDecorations(QPainter& painter, const QRegion& region);
+    Runs dividerRuns_;
     void updateHover(QPointF viewportPoint);
     void updateCursorShape(QPointF viewportPoint);
 };

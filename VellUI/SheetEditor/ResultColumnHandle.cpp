@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+#include <algorithm>
 #include <cmath>
 
 namespace vell {
@@ -47,12 +49,45 @@ void ResultColumnHandle::place() {
     setGeometry(centre - stripWidth / 2, top_, stripWidth, height_);
 }
 
+void ResultColumnHandle::setRuns(Runs runs) {
+    if (runs_ == runs) return;
+    runs_ = std::move(runs);
+    QRegion taken;
+    for (const auto& [from, to] : *runs_) {
+        const int top = static_cast<int>(std::floor(from));
+        taken += QRect(0, top, stripWidth, static_cast<int>(std::ceil(to)) - top);
+    }
+    const bool whole = runs_->size() == 1 && runs_->front().first <= 0 && runs_->front().second >= height_;
+    setAttribute(Qt::WA_TransparentForMouseEvents, taken.isEmpty());
+    if (whole || taken.isEmpty())
+        clearMask();
+    else
+        setMask(taken);
+    update();
+}
+
+std::optional<double> ResultColumnHandle::gripCentre() const {
+    const double middle = height() / 2.0;
+    if (!runs_) return middle;
+    // Clear of the surface the run ends at, by more than the grip's softened edge.
+    constexpr double reach = gripLength / 2 + 6;
+    std::optional<double> best;
+    for (const auto& [from, to] : *runs_) {
+        if (to - from < 2 * reach) continue;
+        const double at = std::clamp(middle, from + reach, to - reach);
+        if (!best || std::abs(at - middle) < std::abs(*best - middle)) best = at;
+    }
+    return best;
+}
+
 void ResultColumnHandle::paintEvent(QPaintEvent*) {
+    const std::optional<double> centre = gripCentre();
+    if (!centre) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor colour = Theme::secondaryInk.resolve(appearance_.isDark());
     colour.setAlphaF(hovering_ || startWidth_ ? 0.55 : 0.22);
-    const QRectF capsule(width() / 2.0 - 1.75, height() / 2.0 - 18, 3.5, 36);
+    const QRectF capsule(width() / 2.0 - 1.75, *centre - gripLength / 2, 3.5, gripLength);
     QPainterPath path;
     path.addRoundedRect(capsule, 1.75, 1.75);
     painter.fillPath(path, colour);

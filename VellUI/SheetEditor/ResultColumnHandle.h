@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vell {
 
@@ -26,6 +28,16 @@ public:
     // The column's width as the editor shows it, asked at every placing; without it, the stored width as
     // the area has room for it.
     void setShownWidth(std::function<double()> shown) { shown_ = std::move(shown); }
+    // Where the divider line runs down the area (from its top, top to bottom); until told, all the way.
+    // The grip is drawn on the line, and only the line's runs take the pointer: a surface the line stops
+    // above is turned, not taken for the divider.
+    using Runs = std::vector<std::pair<double, double>>;
+    void setRuns(Runs runs);
+    // The middle of the grip as drawn, from the area's top: the area's middle where the line runs there,
+    // else the nearest place on a run long enough for the grip, a little clear of the run's ends; none
+    // where no run is.
+    std::optional<double> gripCentre() const;
+    static constexpr double gripLength = 36;
 
     bool isDragging() const { return startWidth_.has_value(); }
     bool isHovering() const { return hovering_; }
@@ -52,6 +64,7 @@ private:
     std::optional<double> startWidth_;
     std::function<double()> shown_;
     double pressX_ = 0;
+    std::optional<Runs> runs_;
 };
 
 } // namespace vell

@@ -58,6 +58,10 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     handle_ = new ResultColumnHandle(settings_, appearance_, this);
     handle_->setShownWidth([view = view_] { return view->columnWidth(); });
     handle_->raise();
+    // Told from within the view's paint: the grip follows once the paint is over.
+    connect(
+        view_, &CalcTextView::dividerRunsChanged, handle_, [this] { handle_->setRuns(view_->dividerRuns()); },
+        Qt::QueuedConnection);
     refusalNote_ = new TooLargeEditNote(appearance_, this);
     view_->viewport()->installEventFilter(new ViewportWatcher(this, [this] { placeHandle(); }));
 

@@ -1,6 +1,7 @@
 #include "Plots/InlinePlot.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
+#include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -174,6 +176,60 @@ TEST_F(SheetEditorPlots, TheDividerIsNotDrawnThroughASurface) {
     for (const double y :
          {view.lineRect(0).center().y(), rect.top() - 2, rect.bottom() + 3, view.lineRect(1).center().y()})
         EXPECT_NE(shown.pixelColor(x, static_cast<int>(y)), background) << "the divider at " << y;
+}
+
+// The grip of the divider lies on the divider's line: where a surface stands in the middle of the
+// view, the grip goes onto the line above or below it, and a press on the surface where the line would
+// run turns the surface instead of taking hold of the divider.
+TEST_F(SheetEditorPlots, TheDividersGripStaysOnItsLine) {
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled onto the surface" : "the surface in the middle");
+        std::string text = "1\n2\n3\n4\n5\nplot(sin(x) * y)";
+        for (int k = 6; k < 30; ++k)
+            text += "\n" + std::to_string(k);
+        openSheets({text});
+        CalcTextView& view = openWindow(std::nullopt, {1000, 620}).view();
+        SheetEditor& editor = *windows.back().editor;
+        if (scrolled) {
+            const QRectF surface = *view.plotRect(5);
+            view.verticalScrollBar()->setValue(
+                static_cast<int>(surface.center().y() - view.viewport()->height() / 2.0));
+        }
+        settle();
+        const QRectF surface = QRectF(*view.plotRect(5)).translated(0, -view.verticalScrollBar()->value());
+        const double middle = view.viewport()->height() / 2.0;
+        ASSERT_LT(surface.top(), middle);
+        ASSERT_GT(surface.bottom(), middle);
+
+        // The grip: what the editor shows over the strip of the handle that the view alone does not.
+        const QImage whole = editor.grab().toImage();
+        const QImage alone = view.viewport()->grab().toImage();
+        const QPoint viewport = view.viewport()->mapTo(&editor, QPoint());
+        const QRect strip = editor.columnHandle().geometry();
+        int gripTop = INT_MAX;
+        int gripBottom = INT_MIN;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                if (whole.pixelColor(x, y) != alone.pixelColor(x - viewport.x(), y - viewport.y())) {
+                    gripTop = std::min(gripTop, y - viewport.y());
+                    gripBottom = std::max(gripBottom, y - viewport.y());
+                }
+        ASSERT_LE(gripTop, gripBottom) << "a grip is drawn";
+        EXPECT_TRUE(gripBottom < surface.top() || gripTop > surface.bottom())
+            << "the grip from " << gripTop << " to " << gripBottom << ", the surface from " << surface.top()
+            << " to " << surface.bottom();
+
+        // On the surface, at the divider, the pointer meets the view: a press there turns the surface.
+        const QPoint onSurface(static_cast<int>(view.dividerX()), static_cast<int>(surface.center().y()));
+        QWidget* under = editor.childAt(onSurface + viewport);
+        EXPECT_NE(under, &editor.columnHandle());
+        // Above it, the divider is the handle's.
+        const QPoint onLine(static_cast<int>(view.dividerX()), static_cast<int>(surface.top()) - 4);
+        if (onLine.y() > 0) {
+            EXPECT_EQ(editor.childAt(onLine + viewport), &editor.columnHandle());
+        }
+        windows.clear();
+    }
 }
 
 TEST_F(SheetEditorPlots, WithPlotsOffNoImageNoRoomNoTurningButTheLabelStays) {
