@@ -11,6 +11,7 @@
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/TooLargeEditNote.h"
 #include "SheetEditor/TooLargeSheetNotice.h"
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vell {
 
@@ -135,6 +137,10 @@ void SheetEditor::takeCommands(const EditorCommands& commands) {
     connect(&commands, &EditorCommands::deleteBackward, this, &SheetEditor::deleteBackward);
     connect(&commands, &EditorCommands::toggleSign, this, &SheetEditor::toggleSign);
     connect(&commands, &EditorCommands::moveCursor, this, &SheetEditor::moveCursor);
+}
+
+int SheetEditor::heightForRows(int rows) const {
+    return static_cast<int>(std::ceil(2 * EditorGeometry::textInsetY + rows * view_->rowPitch()));
 }
 
 void SheetEditor::setShowsPlots(bool shows) {

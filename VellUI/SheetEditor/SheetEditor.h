@@ -52,6 +52,10 @@ public:
     // The window's plot switch: plot lines keep room for their plots.
     void setShowsPlots(bool shows);
 
+    // How tall the editor must be to show that many rows of text at its text size, with the room above
+    // the first row and below the last.
+    int heightForRows(int rows) const;
+
     // Brings the view in step with the session: the text when it changed elsewhere (the caret kept, or
     // put where the store asked), the start of a newly shown sheet, results, locks and styles. Changes
     // of the store schedule one; it runs at once after the view's own edits.

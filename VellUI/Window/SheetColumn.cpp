@@ -63,6 +63,8 @@ SheetColumn::SheetColumn(SheetSession& session, SheetListModel& sheets, AppSetti
     setEditor(editor);
 
     connect(&settings_, &AppSettings::layoutChanged, this, &SheetColumn::applySettings);
+    // Rows of another text size take another height.
+    connect(&settings_, &AppSettings::editorFontChanged, this, &SheetColumn::applySettings);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &SheetColumn::applySettings);
     connect(&switches_, &ViewSwitches::showGraphChanged, this, [this](bool showGraph) {
         if (SheetEditor* editor = sheetEditor()) editor->setShowsPlots(showGraph);
@@ -113,7 +115,14 @@ bool SheetColumn::hasRoomForKeypad() const {
     if (!keypad_ || width() < keypad_->minimumSizeHint().width()) return false;
     int others = keypadHeight() + 1 + statusBar_->sizeHint().height();
     if (!tabBarPlace_->isHidden()) others += tabBarPlace_->sizeHint().height();
-    return height() - others >= editorLeastHeight;
+    return height() - others >= editorLeastHeight();
+}
+
+int SheetColumn::editorLeastHeight() const {
+    if (const SheetEditor* editor = sheetEditor()) return editor->heightForRows(editorLeastRows);
+    // A stand-in has no rows: the height of as many rows at the standard text size.
+    constexpr int standardRows = 8 * 25 + 36;
+    return standardRows;
 }
 
 bool SheetColumn::keypadGivesWay() const {
