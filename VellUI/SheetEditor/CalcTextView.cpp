@@ -4,6 +4,7 @@
 #include "Appearance/Fonts.h"
 #include "Settings/AppSettings.h"
 #include "Settings/ResultColumn.h"
+#include "SheetEditor/EditorAccessible.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/LayoutDevice.h"
 #include "SheetEditor/RepaintPlan.h"
@@ -11,6 +12,7 @@
 #include "SheetEditor/SheetTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QDrag>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -29,6 +31,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
       gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
       place_(*this, rows_) {
+    EditorAccessible::install();
     textLayout_ = new SheetTextLayout(document());
     document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
@@ -148,6 +151,7 @@ void CalcTextView::setResults(Results results) {
     results_ = std::move(results);
     // Lines whose text changes from here on are coloured by these results at once.
     highlighter_->takeResults(results_);
+    tellCaretLine();
 }
 
 void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
@@ -191,6 +195,20 @@ void CalcTextView::updateCaretLine() {
         if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
+    tellCaretLine();
+}
+
+QString CalcTextView::caretLineSummary() const {
+    return AnswerColumn::spokenLine(*results_, caretLine_.value_or(textCursor().blockNumber()));
+}
+
+void CalcTextView::tellCaretLine() {
+    QString summary = caretLineSummary();
+    if (summary == toldSummary_) return;
+    toldSummary_ = std::move(summary);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    emit caretLineSaid(toldSummary_);
 }
 
 void CalcTextView::repaintLaidOut(const QRectF& rect) {

@@ -93,6 +93,9 @@ public:
     void setCaret(std::int64_t offset, bool scrollIntoView);
     std::optional<std::int64_t> caretLine() const { return caretLine_; }
     void updateCaretLine();
+    // The caret's line as a screen reader says it (AnswerColumn::spokenLine): the view's accessible
+    // description, told as changed whenever the caret moves to another line or its answer changes.
+    QString caretLineSummary() const;
     std::optional<std::int64_t> hoveredResultLine() const { return answers_.hoveredLine(); }
 
     // Syntax colours for the results, line height and plot room of the blocks that may need them: those
@@ -182,6 +185,9 @@ signals:
     void tooLargeEditRefused();
     // A paint drew the divider along other runs than the paint before (see dividerRuns()).
     void dividerRunsChanged();
+    // What a screen reader hears of the caret's line changed (caretLineSummary()): the caret went to
+    // another line or its answer changed. Told to a screen reader as a change of the description.
+    void caretLineSaid(const QString& summary);
 
 protected:
     bool event(QEvent* event) override;
@@ -252,6 +258,9 @@ private:
     QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     std::optional<std::int64_t> caretLine_;
+    // What caretLineSummary() said when last told.
+    QString toldSummary_;
+    void tellCaretLine();
 
     // --- The edit road (CalcTextEditing.cpp)
 

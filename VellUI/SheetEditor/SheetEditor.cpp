@@ -2,6 +2,7 @@
 
 #include "Appearance/Appearance.h"
 #include "Document/SheetSize.h"
+#include "Engine/L10n.h"
 #include "Keypad/EditorCommands.h"
 #include "LineRules/AnswerReference.h"
 #include "LineRules/CursorMove.h"
@@ -16,6 +17,7 @@
 #include "SheetEditor/TooLargeEditNote.h"
 #include "SheetEditor/TooLargeSheetNotice.h"
 #include "Stores/DocumentStore.h"
+#include "Stores/SheetListChange.h"
 #include "Stores/SheetSession.h"
 
 #include <QCoreApplication>
@@ -97,6 +99,13 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
 
     connect(&session_, &SheetSession::resultsChanged, this, &SheetEditor::scheduleSync);
     connect(&session_, &SheetSession::sheetIDChanged, this, &SheetEditor::scheduleSync);
+    nameView();
+    connect(&session_, &SheetSession::sheetIDChanged, this, &SheetEditor::nameView);
+    connect(&store(), &DocumentStore::sheetListChanged, this, [this](const SheetListChange& change) {
+        if (change.kind == SheetListChange::Kind::renamed || change.kind == SheetListChange::Kind::replaced)
+            nameView();
+    });
+    connect(&settings_, &AppSettings::languageChanged, this, &SheetEditor::nameView);
     // The note spoke of the sheet shown before.
     connect(&session_, &SheetSession::sheetIDChanged, refusalNote_, &QWidget::hide);
     connect(&session_, &SheetSession::textChanged, this, [this](const TextChange& change, bool typedHere) {
@@ -266,6 +275,13 @@ void SheetEditor::showEvent(QShowEvent* event) {
 void SheetEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeHandle();
+}
+
+void SheetEditor::nameView() {
+    const Sheet* sheet = store().sheet(session_.sheetID());
+    const std::string name = sheet ? sheet->name : std::string();
+    const QString said = QString::fromStdString(L10n::text("シート「" + name + "」", "Sheet “" + name + "”"));
+    if (view_->accessibleName() != said) view_->setAccessibleName(said);
 }
 
 void SheetEditor::placeHandle() {

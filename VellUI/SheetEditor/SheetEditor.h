@@ -93,6 +93,8 @@ private:
     // Writes an accepted change of the view into the store: the span it replaced, or the whole text.
     void writeText(const std::optional<AcceptedEdit>& edit);
     void placeHandle();
+    // The view is named for a screen reader after the sheet it shows, in the interface language.
+    void nameView();
     // A sheet too large to edit is shown read-only, its beginning only, without answers, under the
     // notice; false (the notice hidden, the view writable) for any other sheet.
     bool syncTooLarge();
