@@ -65,6 +65,7 @@ SheetColumn::SheetColumn(SheetSession& session, SheetListModel& sheets, AppSetti
     connect(&settings_, &AppSettings::layoutChanged, this, &SheetColumn::applySettings);
     // Rows of another text size take another height.
     connect(&settings_, &AppSettings::editorFontChanged, this, &SheetColumn::applySettings);
+    connect(&settings_, &AppSettings::languageChanged, tabBar_, &SheetTabBar::retranslate);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &SheetColumn::applySettings);
     connect(&switches_, &ViewSwitches::showGraphChanged, this, [this](bool showGraph) {
         if (SheetEditor* editor = sheetEditor()) editor->setShowsPlots(showGraph);
