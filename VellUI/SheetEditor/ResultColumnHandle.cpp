@@ -8,12 +8,13 @@
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/EditorPalette.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vell {
 
@@ -23,6 +24,7 @@ ResultColumnHandle::ResultColumnHandle(AppSettings& settings, Appearance& appear
     setAccessibleName(QString::fromStdString(L10n::text("解答欄の幅", "Answer column width")));
     setCursor(Qt::SizeHorCursor);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     connect(&settings_, &AppSettings::resultColumnWidthChanged, this, &ResultColumnHandle::place);
     connect(&settings_, &AppSettings::languageChanged, this, [this] {
         setAccessibleName(QString::fromStdString(L10n::text("解答欄の幅", "Answer column width")));
@@ -52,18 +54,22 @@ void ResultColumnHandle::place() {
 void ResultColumnHandle::setRuns(Runs runs) {
     if (runs_ == runs) return;
     runs_ = std::move(runs);
-    QRegion taken;
-    for (const auto& [from, to] : *runs_) {
-        const int top = static_cast<int>(std::floor(from));
-        taken += QRect(0, top, stripWidth, static_cast<int>(std::ceil(to)) - top);
-    }
-    const bool whole = runs_->size() == 1 && runs_->front().first <= 0 && runs_->front().second >= height_;
-    setAttribute(Qt::WA_TransparentForMouseEvents, taken.isEmpty());
-    if (whole || taken.isEmpty())
-        clearMask();
-    else
-        setMask(taken);
     update();
+}
+
+bool ResultColumnHandle::onLine(double y) const {
+    if (!runs_) return true;
+    return std::any_of(runs_->begin(), runs_->end(),
+                       [y](const auto& run) { return y >= run.first && y < run.second; });
+}
+
+void ResultColumnHandle::forward(QMouseEvent* event) {
+    const QPointF at = beneath_->mapFromGlobal(event->globalPosition());
+    QMouseEvent moved(event->type(), at, event->scenePosition(), event->globalPosition(), event->button(),
+                      event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(beneath_, &moved);
+    // The pointer shows what the view beneath offers there.
+    setCursor(beneath_->cursor());
 }
 
 std::optional<double> ResultColumnHandle::gripCentre() const {
@@ -94,12 +100,27 @@ void ResultColumnHandle::paintEvent(QPaintEvent*) {
 }
 
 void ResultColumnHandle::mousePressEvent(QMouseEvent* event) {
+    if (beneath_ && !onLine(event->position().y())) {
+        forwarding_ = true;
+        return forward(event);
+    }
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     pressX_ = event->globalPosition().x();
 }
 
 void ResultColumnHandle::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (forwarding_) return forward(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // Hovering: over a surface the pointer is the view's.
+        const bool line = !beneath_ || onLine(event->position().y());
+        if (!line) forward(event);
+        if (line) setCursor(Qt::SizeHorCursor);
+        if (line != hovering_) {
+            hovering_ = line;
+            update();
+        }
+        return;
+    }
     const double translation = event->globalPosition().x() - pressX_;
     if (!startWidth_) {
         if (std::abs(translation) < 1) return;
@@ -110,14 +131,23 @@ void ResultColumnHandle::mouseMoveEvent(QMouseEvent* event) {
     place();
 }
 
-void ResultColumnHandle::mouseReleaseEvent(QMouseEvent*) {
+void ResultColumnHandle::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(forwarding_, false)) return forward(event);
     startWidth_.reset();
     update();
 }
 
+void ResultColumnHandle::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (beneath_ && !onLine(event->position().y())) {
+        forwarding_ = true;
+        return forward(event);
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void ResultColumnHandle::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    hovering_ = true;
+    hovering_ = !beneath_ || onLine(event->position().y());
     update();
 }
 

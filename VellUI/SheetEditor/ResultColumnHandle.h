@@ -29,10 +29,11 @@ public:
     // the area has room for it.
     void setShownWidth(std::function<double()> shown) { shown_ = std::move(shown); }
     // Where the divider line runs down the area (from its top, top to bottom); until told, all the way.
-    // The grip is drawn on the line, and only the line's runs take the pointer: a surface the line stops
-    // above is turned, not taken for the divider.
+    // The grip is drawn on the line, and only the line's runs take the pointer: elsewhere (a surface the
+    // line stops above) the pointer goes on to the widget beneath, which turns the surface.
     using Runs = std::vector<std::pair<double, double>>;
     void setRuns(Runs runs);
+    void setBeneath(QWidget* beneath) { beneath_ = beneath; }
     // The middle of the grip as drawn, from the area's top: the area's middle where the line runs there,
     // else the nearest place on a run long enough for the grip, a little clear of the run's ends; none
     // where no run is.
@@ -47,12 +48,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void place();
     double shownWidth() const;
+    bool onLine(double y) const;
+    // Hands the pointer's event on to the widget beneath, where it lies there.
+    void forward(QMouseEvent* event);
 
     AppSettings& settings_;
     Appearance& appearance_;
@@ -65,6 +70,9 @@ private:
     std::function<double()> shown_;
     double pressX_ = 0;
     std::optional<Runs> runs_;
+    QWidget* beneath_ = nullptr;
+    // A press off the line went to the widget beneath: so do its moves and its release.
+    bool forwarding_ = false;
 };
 
 } // namespace vell

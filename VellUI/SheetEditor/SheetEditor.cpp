@@ -66,6 +66,7 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     connect(
         view_, &CalcTextView::dividerRunsChanged, handle_, [this] { handle_->setRuns(view_->dividerRuns()); },
         Qt::QueuedConnection);
+    handle_->setBeneath(view_->viewport());
     refusalNote_ = new TooLargeEditNote(appearance_, this);
     view_->viewport()->installEventFilter(new ViewportWatcher(this, [this] { placeHandle(); }));
 

@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <climits>
@@ -188,8 +189,11 @@ TEST_F(SheetEditorPlots, TheDividersGripStaysOnItsLine) {
         for (int k = 6; k < 30; ++k)
             text += "\n" + std::to_string(k);
         openSheets({text});
-        CalcTextView& view = openWindow(std::nullopt, {1000, 620}).view();
+        // Taller once shown, as when the keypad below is hidden: the grip is drawn anew.
+        CalcTextView& view = openWindow(std::nullopt, {1000, 300}).view();
         SheetEditor& editor = *windows.back().editor;
+        editor.resize(1000, 620);
+        settle();
         if (scrolled) {
             const QRectF surface = *view.plotRect(5);
             view.verticalScrollBar()->setValue(
@@ -201,8 +205,10 @@ TEST_F(SheetEditorPlots, TheDividersGripStaysOnItsLine) {
         ASSERT_LT(surface.top(), middle);
         ASSERT_GT(surface.bottom(), middle);
 
-        // The grip: what the editor shows over the strip of the handle that the view alone does not.
-        const QImage whole = editor.grab().toImage();
+        // The grip: what the window shows over the strip of the handle (as the screen holds it, with
+        // whatever an earlier paint left there) that the view alone does not.
+        const QImage whole = editor.screen()->grabWindow(editor.winId()).toImage();
+        ASSERT_EQ(whole.size(), editor.size());
         const QImage alone = view.viewport()->grab().toImage();
         const QPoint viewport = view.viewport()->mapTo(&editor, QPoint());
         const QRect strip = editor.columnHandle().geometry();
@@ -219,15 +225,42 @@ TEST_F(SheetEditorPlots, TheDividersGripStaysOnItsLine) {
             << "the grip from " << gripTop << " to " << gripBottom << ", the surface from " << surface.top()
             << " to " << surface.bottom();
 
-        // On the surface, at the divider, the pointer meets the view: a press there turns the surface.
+        // On the surface, at the divider, a press turns the surface; on the line above it, it takes hold
+        // of the divider.
+        const auto press = [&](QPoint at, int dragBy) {
+            QWidget* under = editor.childAt(at + viewport);
+            EXPECT_NE(under, nullptr);
+            if (!under) return;
+            const QPoint local = under->mapFrom(&editor, at + viewport);
+            for (const auto& [type, by] :
+                 {std::pair{QEvent::MouseButtonPress, 0}, {QEvent::MouseMove, dragBy}}) {
+                QMouseEvent event(type, QPointF(local + QPoint(by, 0)),
+                                  under->mapToGlobal(QPointF(local + QPoint(by, 0))),
+                                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(under, &event);
+            }
+        };
+        const auto release = [&](QPoint at) {
+            QWidget* under =
+                QWidget::mouseGrabber() ? QWidget::mouseGrabber() : editor.childAt(at + viewport);
+            const QPoint local = under->mapFrom(&editor, at + viewport);
+            QMouseEvent event(QEvent::MouseButtonRelease, QPointF(local), under->mapToGlobal(QPointF(local)),
+                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &event);
+        };
+        const double width = settings.resultColumnWidth();
         const QPoint onSurface(static_cast<int>(view.dividerX()), static_cast<int>(surface.center().y()));
-        QWidget* under = editor.childAt(onSurface + viewport);
-        EXPECT_NE(under, &editor.columnHandle());
-        // Above it, the divider is the handle's.
-        const QPoint onLine(static_cast<int>(view.dividerX()), static_cast<int>(surface.top()) - 4);
-        if (onLine.y() > 0) {
-            EXPECT_EQ(editor.childAt(onLine + viewport), &editor.columnHandle());
-        }
+        press(onSurface, -20);
+        EXPECT_TRUE(view.isRotating()) << "the surface turns";
+        release(onSurface);
+        EXPECT_EQ(settings.resultColumnWidth(), width) << "the column keeps its width";
+        const QPoint onLine(static_cast<int>(view.dividerX()), static_cast<int>(surface.bottom()) + 20);
+        press(onLine, -20);
+        EXPECT_FALSE(view.isRotating());
+        EXPECT_TRUE(editor.columnHandle().isDragging());
+        release(onLine);
+        EXPECT_NE(settings.resultColumnWidth(), width) << "the column is wider";
         windows.clear();
     }
 }
