@@ -195,7 +195,11 @@ void CalcTextView::updateCaretLine() {
         if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
-    tellCaretLine();
+    // After the view has told that the caret moved: a screen reader reads the new line, then its answer.
+    if (!tellingCaretLine_) {
+        tellingCaretLine_ = true;
+        QMetaObject::invokeMethod(this, &CalcTextView::tellCaretLine, Qt::QueuedConnection);
+    }
 }
 
 QString CalcTextView::caretLineSummary() const {
@@ -203,6 +207,7 @@ QString CalcTextView::caretLineSummary() const {
 }
 
 void CalcTextView::tellCaretLine() {
+    tellingCaretLine_ = false;
     QString summary = caretLineSummary();
     if (summary == toldSummary_) return;
     toldSummary_ = std::move(summary);

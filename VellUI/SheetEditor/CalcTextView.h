@@ -260,6 +260,7 @@ private:
     std::optional<std::int64_t> caretLine_;
     // What caretLineSummary() said when last told.
     QString toldSummary_;
+    bool tellingCaretLine_ = false;
     void tellCaretLine();
 
     // --- The edit road (CalcTextEditing.cpp)

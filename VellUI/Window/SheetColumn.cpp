@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/Preferences.h"
 #include "Settings/ViewSwitches.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetEditor.h"
 #include "Window/SheetTabBar.h"
 #include "Window/StatusBar.h"
@@ -121,9 +122,9 @@ bool SheetColumn::hasRoomForKeypad() const {
 
 int SheetColumn::editorLeastHeight() const {
     if (const SheetEditor* editor = sheetEditor()) return editor->heightForRows(editorLeastRows);
-    // A stand-in has no rows: the height of as many rows at the standard text size.
-    constexpr int standardRows = 8 * 25 + 36;
-    return standardRows;
+    // A stand-in has no rows: as many rows of the standard text size's pitch.
+    constexpr int standardPitch = 25;
+    return static_cast<int>(editorLeastRows * standardPitch + 2 * EditorGeometry::textInsetY);
 }
 
 bool SheetColumn::keypadGivesWay() const {

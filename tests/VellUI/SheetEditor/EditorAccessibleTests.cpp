@@ -79,8 +79,10 @@ TEST_F(SheetEditorAccessibility, TheAnswerOfTheCaretsLineIsReadAtEveryLineInEith
         EXPECT_EQ(read.text(QAccessible::Description), expected[0]);
 
         std::vector<QString>& told = listen(view);
-        for (std::size_t line = 1; line < expected.size(); ++line)
+        for (std::size_t line = 1; line < expected.size(); ++line) {
             QTest::keyClick(&view, Qt::Key_Down);
+            settle();
+        }
         EXPECT_EQ(told, std::vector<QString>(expected.begin() + 1, expected.end()));
         EXPECT_EQ(read.text(QAccessible::Description), expected.back());
         // The text interface reads the caret's line as the screen reader asks for it.
@@ -96,6 +98,7 @@ TEST_F(SheetEditorAccessibility, TheAnswerOfTheCaretsLineIsReadAtEveryLineInEith
         QTest::keyClicks(&view, "0");
         settle();
         QTest::keyClick(&view, Qt::Key_Home);
+        settle();
         EXPECT_EQ(told,
                   std::vector<QString>{english ? QString("Line 6, answer 120") : QString("6行目、答え 120")});
         windows.clear();
