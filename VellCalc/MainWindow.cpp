@@ -49,6 +49,8 @@ MainWindow::MainWindow(const AppContext& app, OpenWindow openWindow, QWidget* pa
       fileMenu_(menuBar()->addMenu(QString())), editMenu_(menuBar()->addMenu(QString())),
       sheetsMenu_(menuBar()->addMenu(QString())), helpMenu_(menuBar()->addMenu(QString())) {
     setWindowTitle(QString());
+    // The desktop titles the window with the application's name; a screen reader reads the same.
+    setAccessibleName(QGuiApplication::applicationDisplayName());
     resize(VellWindow::defaultSize);
     setMinimumSize(VellWindow::minimumSize);
     setCentralWidget(rootView_);

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QWidget>
 #include <memory>
 #include <utility>
@@ -22,8 +23,18 @@ PromptDialog* QuitQuestion::dialog() const {
     return dialog_.data();
 }
 
+QuitQuestion::Recall QuitQuestion::platformRecall() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ? Recall::showAnew
+                                                                                : Recall::activate;
+}
+
 void QuitQuestion::raise() {
     if (!dialog_) return;
+    if (recall_ == Recall::showAnew && !dialog_->isActiveWindow()) {
+        // Hidden, its window is gone from the desktop; shown, it is a new one, which takes the focus.
+        dialog_->hide();
+        dialog_->show();
+    }
     dialog_->raise();
     dialog_->activateWindow();
 }

@@ -6,7 +6,7 @@
 // disk, or asks again), Quit Without Saving, or Cancel (the run goes on). Quitting without saving loses
 // nothing either: the end of the run keeps the document in the rescue place. The question stands only
 // while its cause does: once the document reaches the disk (the saver's retry), it goes and the end goes
-// on, as after Try Again. It comes back to the front when its window is activated.
+// on, as after Try Again. It comes back to the front when its window is activated (a click into it).
 
 #include <QObject>
 #include <QPointer>
@@ -49,6 +49,18 @@ public:
     // Brings the open question to the front and gives it the focus.
     void raise();
 
+    // How the question comes back: asked to take the focus where the desktop gives it to a window that
+    // asks (X11); shown anew, as a window the desktop focuses when it appears, where a window can take
+    // the focus only with a token of the user's last action, which Qt does not hand out (Wayland: sway
+    // would only mark the question urgent).
+    enum class Recall {
+        activate,
+        showAnew,
+    };
+    static Recall platformRecall();
+    Recall recall() const { return recall_; }
+    void setRecall(Recall recall) { recall_ = recall; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,6 +77,7 @@ private:
     QPointer<PromptDialog> dialog_;
     // The window the open question is over, watched for its activation.
     QPointer<QWidget> over_;
+    Recall recall_ = platformRecall();
 };
 
 } // namespace vell

@@ -20,30 +20,49 @@ bool placesItself() {
 
 } // namespace
 
-WindowFit* WindowFit::install(QWidget& window) {
-    auto* fit = new WindowFit(window);
+WindowFit* WindowFit::install(QWidget& window, FrameReader reader) {
+    auto* fit = new WindowFit(window, reader ? std::move(reader) : FrameReader(&WindowFit::platformFrame));
     window.installEventFilter(fit);
     fit->applyMinimum();
     return fit;
 }
 
-WindowFit::WindowFit(QWidget& window) : QObject(&window), window_(window) {
+WindowFit::WindowFit(QWidget& window, FrameReader reader)
+    : QObject(&window), window_(window), reader_(std::move(reader)) {
     rest_.setSingleShot(true);
     rest_.setInterval(restMilliseconds);
     connect(&rest_, &QTimer::timeout, this, &WindowFit::keepBottomOnScreen);
+    looking_.setInterval(restMilliseconds);
+    connect(&looking_, &QTimer::timeout, this, &WindowFit::settle);
 }
 
-QMargins WindowFit::frame() const {
-    return frameOf(window_);
-}
-
-QMargins WindowFit::frameOf(const QWidget& window) {
+std::optional<QMargins> WindowFit::platformFrame(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
     // Some desktops never tell (Wayland's decorations are the compositor's), others only once they have
     // framed the window.
-    const bool known = window.isVisible() && handle && !handle->frameMargins().isNull();
-    return WindowPlaces::inward(known ? handle->frameMargins() : WindowPlaces::frameRoom,
+    if (!window.isVisible() || !handle || handle->frameMargins().isNull()) return std::nullopt;
+    return handle->frameMargins();
+}
+
+QMargins WindowFit::frame() const {
+    return WindowPlaces::inward(reader_(window_).value_or(WindowPlaces::frameRoom),
+                                window_.devicePixelRatioF());
+}
+
+QMargins WindowFit::frameOf(const QWidget& window) {
+    return WindowPlaces::inward(platformFrame(window).value_or(WindowPlaces::frameRoom),
                                 window.devicePixelRatioF());
+}
+
+void WindowFit::settle() {
+    settlePending_ = false;
+    if (settled_) return;
+    keepOnScreen();
+    // A desktop that never tells the frame leaves the room kept for one.
+    if (reader_(window_) || ++looks_ >= framelessLooks) {
+        settled_ = reader_(window_).has_value();
+        looking_.stop();
+    }
 }
 
 void WindowFit::applyMinimum() {
@@ -82,12 +101,22 @@ bool WindowFit::eventFilter(QObject* watched, QEvent* event) {
             connect(window_.windowHandle(), &QWindow::screenChanged, this, &WindowFit::screenChanged);
             watchScreen(window_.screen());
         }
-        // The desktop tells the frame once it has put one around the window, which may take a while.
-        QTimer::singleShot(0, this, &WindowFit::keepOnScreen);
-        QTimer::singleShot(restMilliseconds, this, &WindowFit::keepOnScreen);
+        // The desktop tells the frame once it has put one around the window, which may take a while
+        // on a busy machine: the window is fitted now, when the desktop moves or sizes it in framing
+        // it, and every little while, until it was fitted with the frame told.
+        if (placesItself() && !settled_) {
+            looks_ = 0;
+            looking_.start();
+            QTimer::singleShot(0, this, &WindowFit::settle);
+        }
         break;
     case QEvent::Move:
-        if (rest_.isActive()) rest_.start();
+    case QEvent::Resize:
+        if (event->type() == QEvent::Move && rest_.isActive()) rest_.start();
+        if (looking_.isActive() && !settlePending_) {
+            settlePending_ = true;
+            QTimer::singleShot(0, this, &WindowFit::settle);
+        }
         break;
     default:
         break;
@@ -98,7 +127,8 @@ bool WindowFit::eventFilter(QObject* watched, QEvent* event) {
 void WindowFit::watchScreen(QScreen* screen) {
     if (screen_) disconnect(screen_, nullptr, this, nullptr);
     screen_ = screen;
-    if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &WindowFit::applyMinimum);
+    // A work area told late (a panel that starts after the window) is fitted too.
+    if (screen) connect(screen, &QScreen::availableGeometryChanged, this, &WindowFit::keepOnScreen);
 }
 
 void WindowFit::screenChanged(QScreen* screen) {

@@ -4,11 +4,16 @@
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Keypad/KeypadMetrics.h"
+#include "Settings/UiText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 
 namespace vell {
 
@@ -17,6 +22,59 @@ namespace {
 constexpr double gridKeyRadius = 9;
 constexpr double toolFaceRadius = 8;
 constexpr int toolFaceHeight = 34;
+
+QString spokenMove(CursorMove move) {
+    switch (move) {
+    case CursorMove::up:
+        return uiText("上へ", "Up");
+    case CursorMove::down:
+        return uiText("下へ", "Down");
+    case CursorMove::left:
+        return uiText("左へ", "Left");
+    case CursorMove::right:
+        return uiText("右へ", "Right");
+    case CursorMove::lineStart:
+        return uiText("行頭へ", "Start of line");
+    case CursorMove::lineEnd:
+        return uiText("行末へ", "End of line");
+    }
+    return {};
+}
+
+// A sign's name by what the key inserts; what needs no name (digits, words) none.
+std::optional<QString> spokenSign(std::string_view insert) {
+    struct Sign {
+        std::string_view insert;
+        std::string_view japanese;
+        std::string_view english;
+    };
+    static constexpr Sign signs[] = {
+        {"(", "左かっこ", "Left parenthesis"},
+        {")", "右かっこ", "Right parenthesis"},
+        {" ", "スペース", "Space"},
+        {"/", "割る", "Divide"},
+        {"^", "累乗", "Power"},
+        {"×", "掛ける", "Times"},
+        {"-", "マイナス", "Minus"},
+        {"+", "プラス", "Plus"},
+        {"π", "パイ", "Pi"},
+        {".", "小数点", "Point"},
+        {"=", "イコール", "Equals"},
+        {",", "カンマ", "Comma"},
+        {"#", "シャープ", "Number sign"},
+    };
+    // Signs are inserted with spaces around them; a space alone is the space key.
+    std::string_view core = insert;
+    if (core.find_first_not_of(' ') != std::string_view::npos) {
+        core.remove_prefix(core.find_first_not_of(' '));
+        core.remove_suffix(core.size() - core.find_last_not_of(' ') - 1);
+    } else if (!core.empty()) {
+        core = " ";
+    }
+    for (const Sign& sign : signs)
+        if (sign.insert == core) return uiText(sign.japanese, sign.english);
+    return std::nullopt;
+}
 
 KeyPressTracker::Clock steadyClock() {
     return [] {
@@ -33,6 +91,7 @@ KeyButton::KeyButton(KeypadKey key, Face face, Appearance& appearance, Timing ti
       pressAnimation_(new QVariantAnimation(this)) {
     setFocusPolicy(Qt::NoFocus);
     setText(QString::fromStdString(tracker_.key().displayLabel()));
+    retranslate();
 
     longPressTimer_.setSingleShot(true);
     longPressTimer_.setTimerType(Qt::PreciseTimer);
@@ -69,8 +128,41 @@ void KeyButton::setKey(KeypadKey key) {
     cancelPress();
     tracker_.setKey(std::move(key));
     setText(QString::fromStdString(tracker_.key().displayLabel()));
+    retranslate();
     updateGeometry();
     update();
+}
+
+QString KeyButton::spokenName(const KeypadKey& key) {
+    return std::visit(
+        [&key](const auto& action) -> QString {
+            using Action = std::decay_t<decltype(action)>;
+            const QString label = QString::fromStdString(key.displayLabel());
+            if constexpr (std::is_same_v<Action, KeypadKey::Text>) {
+                return spokenSign(action.insert).value_or(label);
+            } else if constexpr (std::is_same_v<Action, KeypadKey::Function>) {
+                return action.name == "sqrt" ? uiText("平方根", "Square root") : label;
+            } else if constexpr (std::is_same_v<Action, KeypadKey::Snippet>) {
+                return spokenSign(action.text).value_or(label);
+            } else if constexpr (std::is_same_v<Action, KeypadKey::Move>) {
+                return spokenMove(action.move);
+            } else if constexpr (std::is_same_v<Action, KeypadKey::Backspace> ||
+                                 std::is_same_v<Action, KeypadKey::ClearSheet>) {
+                return uiText("削除", "Delete");
+            } else if constexpr (std::is_same_v<Action, KeypadKey::Newline>) {
+                return uiText("改行", "Line break");
+            } else if constexpr (std::is_same_v<Action, KeypadKey::SignToggle>) {
+                return uiText("符号を変える", "Change sign");
+            } else {
+                static_assert(std::is_same_v<Action, KeypadKey::CursorToggle>);
+                return uiText("カーソルを動かす", "Move the caret");
+            }
+        },
+        key.action());
+}
+
+void KeyButton::retranslate() {
+    setAccessibleName(spokenName(key()));
 }
 
 void KeyButton::setFontScale(double scale) {

@@ -54,6 +54,11 @@ public:
     const KeypadKey& key() const { return tracker_.key(); }
     // Ends a press going on, sending nothing.
     void setKey(KeypadKey key);
+    // What a screen reader calls the key, in the interface language: the word a user would say for a
+    // sign ("Square root", not "√"); a digit, word or name as it stands.
+    static QString spokenName(const KeypadKey& key);
+    // Names the key again in the language of the moment.
+    void retranslate();
     void setOnKey(OnKey onKey) { onKey_ = std::move(onKey); }
 
     double fontScale() const { return fontScale_; }

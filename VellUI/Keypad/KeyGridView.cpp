@@ -32,6 +32,12 @@ void KeyGridView::setCursorMode(bool on) {
     applyRows();
 }
 
+void KeyGridView::retranslate() {
+    for (const auto& row : cells_)
+        for (KeyButton* cell : row)
+            cell->retranslate();
+}
+
 void KeyGridView::setFontScale(double scale) {
     for (const auto& row : cells_)
         for (KeyButton* cell : row)

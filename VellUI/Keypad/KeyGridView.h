@@ -29,6 +29,8 @@ public:
     bool cursorMode() const { return cursorMode_; }
     void setCursorMode(bool on);
     void setFontScale(double scale);
+    // Names every key again in the language of the moment.
+    void retranslate();
 
     // The rows shown now.
     const KeyGrid& rows() const;

@@ -248,6 +248,9 @@ void KeypadView::applySettings() {
 }
 
 void KeypadView::retranslate() {
+    for (KeyButton* key : tokenKeys_)
+        key->retranslate();
+    grid_->retranslate();
     for (const KeypadTab tab : {KeypadTab::functions, KeypadTab::units}) {
         PanelToggle& toggle = panelToggle(tab);
         const std::string name = KeypadTabs::displayName(tab);

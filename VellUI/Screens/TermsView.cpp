@@ -59,6 +59,12 @@ TermsView::TermsView(Mode mode, AppSettings& settings, Appearance& appearance, Q
     buildFooter(root);
 
     if (mode_ == Mode::gate) {
+        // The keyboard starts on the terms, where the arrow and page keys read on; the language switch
+        // comes last, so that a key typed before reading (a space) turns nothing.
+        scrollArea_->setFocusPolicy(Qt::StrongFocus);
+        setTabOrder(scrollArea_, consent_);
+        setTabOrder(consent_, agreeButton_);
+        setTabOrder(agreeButton_, picker_);
         for (const QKeySequence& keys : quitKeys()) {
             auto* shortcut = new QShortcut(keys, this);
             shortcut->setContext(Qt::WindowShortcut);
@@ -172,6 +178,7 @@ void TermsView::retranslate() {
     title_->setText(Q(Terms::title()));
     // The name of the dialog that shows it, in the desktop's window list.
     setWindowTitle(title_->text());
+    scrollArea_->setAccessibleName(title_->text());
     headline_->setText(Q(Terms::headline()));
     const std::vector<Terms::Section> sections = Terms::sections();
     for (std::size_t i = 0; i < sections_.size() && i < sections.size(); ++i) {
@@ -242,6 +249,7 @@ void TermsView::showEvent(QShowEvent* event) {
     // A dialog learns its default button only from a button that is already inside it.
     if (agreeButton_) agreeButton_->setDefault(true);
     QWidget::showEvent(event);
+    if (mode_ == Mode::gate && !isAncestorOf(window()->focusWidget())) scrollArea_->setFocus();
 }
 
 void TermsView::agree() {

@@ -85,6 +85,33 @@ std::optional<AnswerColumn::Answer> AnswerColumn::answerFor(const std::vector<Li
     return answer;
 }
 
+QString AnswerColumn::spokenLine(const std::vector<LineResult>& results, std::int64_t line) {
+    const std::string number = std::to_string(line + 1);
+    const LineOutcome* outcome = line >= 0 && line < static_cast<std::int64_t>(results.size())
+                                     ? &results[static_cast<std::size_t>(line)].outcome
+                                     : nullptr;
+    const LineOutcome::Case kind = outcome ? outcome->kind() : LineOutcome::Case::blank;
+    switch (kind) {
+    case LineOutcome::Case::value: {
+        const std::string answer = ValueFormatter::format(*outcome->as<Value>(), true);
+        return QString::fromStdString(
+            L10n::text(number + "行目、答え " + answer, "Line " + number + ", answer " + answer));
+    }
+    case LineOutcome::Case::plot:
+        return QString::fromStdString(
+            L10n::text(number + "行目、下にグラフ", "Line " + number + ", graph below"));
+    case LineOutcome::Case::failure: {
+        const std::string& message = outcome->as<LineOutcome::Failure>()->message;
+        return QString::fromStdString(
+            L10n::text(number + "行目、" + message, "Line " + number + ", " + message));
+    }
+    case LineOutcome::Case::blank:
+    case LineOutcome::Case::comment:
+        break;
+    }
+    return QString::fromStdString(L10n::text(number + "行目", "Line " + number));
+}
+
 // --- Hit-testing -------------------------------------------------------------------------------------
 
 bool AnswerColumn::onDivider(QPointF point, const EditorGeometry::Columns& columns) {

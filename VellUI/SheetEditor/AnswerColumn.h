@@ -50,6 +50,9 @@ public:
     };
     std::optional<Answer> answerFor(const std::vector<LineResult>& results, std::int64_t line,
                                     double columnWidth) const;
+    // The line as a screen reader says it, in the interface language: its number and what the column
+    // shows for it, the answer, the failure or the graph below ("Line 3, answer 42 €").
+    static QString spokenLine(const std::vector<LineResult>& results, std::int64_t line);
 
     // --- Hit-testing, in viewport coordinates but for `top`, the document's height at the viewport's top
 

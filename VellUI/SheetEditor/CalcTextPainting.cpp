@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace vell {
 
@@ -54,8 +57,21 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
     const EditorGeometry::Columns columns = this->columns();
     const double top = toDocument(QPointF(0, 0)).y();
     const double bottom = top + viewport()->height();
-    answers_.paintDivider(painter, columns, top, bottom,
-                          plots_.surfacesBetween(top, bottom, *results_, columns));
+    const std::vector<std::pair<double, double>> surfaces =
+        plots_.surfacesBetween(top, bottom, *results_, columns);
+    answers_.paintDivider(painter, columns, top, bottom, surfaces);
+    // The grip over the divider goes where the line is: told when the runs of the line changed.
+    Runs runs;
+    double from = 0;
+    for (const auto& [above, below] : surfaces) {
+        if (above - top > from) runs.emplace_back(from, above - top);
+        from = std::max(from, below - top);
+    }
+    if (bottom - top > from) runs.emplace_back(from, bottom - top);
+    if (runs != dividerRuns_) {
+        dividerRuns_ = std::move(runs);
+        emit dividerRunsChanged();
+    }
     const std::vector<SheetRows::Row> rows = rows_.rowsNear(dirty.top(), dirty.bottom());
     gutter_.paint(painter, rows, region, lockedLines_, caretLine_);
     answers_.paint(painter, rows, region, columns, *results_);
@@ -89,7 +105,11 @@ void CalcTextView::updateCursorShape(QPointF point) {
     const EditorGeometry::Columns columns = this->columns();
     Qt::CursorShape shape = Qt::IBeamCursor;
     if (answers_.contains(point, columns) || EditorGutter::contains(point)) shape = Qt::PointingHandCursor;
-    if (AnswerColumn::onDivider(point, columns)) shape = Qt::SizeHorCursor;
+    // Over a surface the pointer turns the surface, also where the divider would run.
+    const bool onLine = std::any_of(dividerRuns_.begin(), dividerRuns_.end(), [&point](const auto& run) {
+        return point.y() >= run.first && point.y() < run.second;
+    });
+    if (AnswerColumn::onDivider(point, columns) && onLine) shape = Qt::SizeHorCursor;
     if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
 }
 

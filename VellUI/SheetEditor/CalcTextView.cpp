@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/CaretBlink.h"
+#include "SheetEditor/EditorAccessible.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/LayoutDevice.h"
 #include "SheetEditor/RepaintPlan.h"
@@ -12,6 +13,7 @@
 #include "SheetEditor/SheetTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QDrag>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -31,6 +33,7 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
       gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
       place_(*this, rows_) {
     caretBlink_ = new CaretBlink(this);
+    EditorAccessible::install();
     textLayout_ = new SheetTextLayout(document());
     document()->setDocumentLayout(textLayout_);
     setAcceptRichText(false);
@@ -150,6 +153,7 @@ void CalcTextView::setResults(Results results) {
     results_ = std::move(results);
     // Lines whose text changes from here on are coloured by these results at once.
     highlighter_->takeResults(results_);
+    tellCaretLine();
 }
 
 void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
@@ -193,6 +197,25 @@ void CalcTextView::updateCaretLine() {
         if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
+    // After the view has told that the caret moved: a screen reader reads the new line, then its answer.
+    if (!tellingCaretLine_) {
+        tellingCaretLine_ = true;
+        QMetaObject::invokeMethod(this, &CalcTextView::tellCaretLine, Qt::QueuedConnection);
+    }
+}
+
+QString CalcTextView::caretLineSummary() const {
+    return AnswerColumn::spokenLine(*results_, caretLine_.value_or(textCursor().blockNumber()));
+}
+
+void CalcTextView::tellCaretLine() {
+    tellingCaretLine_ = false;
+    QString summary = caretLineSummary();
+    if (summary == toldSummary_) return;
+    toldSummary_ = std::move(summary);
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    emit caretLineSaid(toldSummary_);
 }
 
 void CalcTextView::repaintLaidOut(const QRectF& rect) {
@@ -275,31 +298,36 @@ void CalcTextView::relayout() {
     relayout(std::nullopt);
 }
 
-void CalcTextView::relayout(std::optional<ViewAnchor> kept) {
+bool CalcTextView::relayout(std::optional<ViewAnchor> kept) {
     const double available = viewport()->width();
-    if (available <= 1) return;
+    if (available <= 1) return false;
     const double wanted =
         EditorGeometry::textOriginX +
         std::max(1.0, available - EditorGeometry::textOriginX - columnWidth() - EditorGeometry::rightReserve);
     const int width = static_cast<int>(std::lround(wanted));
+    bool laidOutAnew = false;
     if (std::abs(lineWrapColumnOrWidth() - wanted) > 0.5) {
         // Every line is laid out again, the rows far from sight a few milliseconds at a time: where
         // lines wrap otherwise, or plots above make rows tall, the view would slide away meanwhile.
         if (!kept) kept = anchor();
         setLineWrapColumnOrWidth(width);
         restore(*kept);
+        laidOutAnew = true;
     }
     // The divider and the answers move with the column.
     if (plan_.layOutFor(viewport()->width(), columnWidth())) viewport()->update();
+    return laidOutAnew;
 }
 
 void CalcTextView::resizeEvent(QResizeEvent* event) {
     // The viewport's sizes: the place is taken as it was in sight before.
     std::optional<ViewAnchor> kept;
-    if (event->oldSize().isValid() && event->oldSize().width() != event->size().width())
+    if (event->oldSize().isValid() && event->oldSize() != event->size())
         kept = place_.in(event->oldSize().height());
     QTextEdit::resizeEvent(event);
-    relayout(kept);
+    // Made shorter, the view would keep its top and let the caret's line slip below its edge: the
+    // caret's line that was in sight stays in sight, whatever changed.
+    if (!relayout(kept) && kept && kept->caret) restore(*kept);
 }
 
 void CalcTextView::focusInEvent(QFocusEvent* event) {

@@ -104,6 +104,9 @@ public:
     void setCaret(std::int64_t offset, bool scrollIntoView);
     std::optional<std::int64_t> caretLine() const { return caretLine_; }
     void updateCaretLine();
+    // The caret's line as a screen reader says it (AnswerColumn::spokenLine): the view's accessible
+    // description, told as changed whenever the caret moves to another line or its answer changes.
+    QString caretLineSummary() const;
     std::optional<std::int64_t> hoveredResultLine() const { return answers_.hoveredLine(); }
 
     // Syntax colours for the results, line height and plot room of the blocks that may need them: those
@@ -131,6 +134,10 @@ public:
     double columnWidth() const { return answers_.width(viewport()->width()); }
     // Where the divider between text and answers lies, in viewport coordinates.
     double dividerX() const { return columns().divider(); }
+    // Where the divider runs down the viewport as last painted, top to bottom (viewport coordinates):
+    // it stops above each surface in sight and goes on below it.
+    using Runs = std::vector<std::pair<double, double>>;
+    const Runs& dividerRuns() const { return dividerRuns_; }
 
     // Types `text` over the selection, as the keyboard would (through the edit gate). False when the
     // gate refused it (with its beep); true when it was taken, or is to be vetted once the event that
@@ -187,6 +194,11 @@ signals:
     void redoRequested();
     // A change was refused, with the beep, because the sheet would have become too large to edit.
     void tooLargeEditRefused();
+    // A paint drew the divider along other runs than the paint before (see dividerRuns()).
+    void dividerRunsChanged();
+    // What a screen reader hears of the caret's line changed (caretLineSummary()): the caret went to
+    // another line or its answer changed. Told to a screen reader as a change of the description.
+    void caretLineSaid(const QString& summary);
 
 protected:
     bool event(QEvent* event) override;
@@ -228,7 +240,8 @@ private:
     void updateBand(double left, double right, double top, double bottom);
     // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
     static QRect caretBox(const QRect& cursor);
-    void relayout(std::optional<ViewAnchor> kept);
+    // Whether the lines were laid out anew (and `kept`, else the place now, restored).
+    bool relayout(std::optional<ViewAnchor> kept);
     // Hands the text control its timer event (the caret's blink) without letting it repaint.
     bool blinkWithoutRepaint(QEvent* event);
     // The caret blinks while the user types, and stops a while after the last input.
@@ -258,6 +271,10 @@ private:
     QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     std::optional<std::int64_t> caretLine_;
+    // What caretLineSummary() said when last told.
+    QString toldSummary_;
+    bool tellingCaretLine_ = false;
+    void tellCaretLine();
 
     // --- The edit road (CalcTextEditing.cpp)
 
@@ -304,6 +321,7 @@ private:
 
     // `region`: what is repainted, in document coordinates.
     void paintDecorations(QPainter& painter, const QRegion& region);
+    Runs dividerRuns_;
     void updateHover(QPointF viewportPoint);
     void updateCursorShape(QPointF viewportPoint);
 };

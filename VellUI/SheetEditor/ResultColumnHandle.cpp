@@ -8,10 +8,13 @@
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/EditorPalette.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vell {
 
@@ -21,6 +24,7 @@ ResultColumnHandle::ResultColumnHandle(AppSettings& settings, Appearance& appear
     setAccessibleName(QString::fromStdString(L10n::text("解答欄の幅", "Answer column width")));
     setCursor(Qt::SizeHorCursor);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     connect(&settings_, &AppSettings::resultColumnWidthChanged, this, &ResultColumnHandle::place);
     connect(&settings_, &AppSettings::languageChanged, this, [this] {
         setAccessibleName(QString::fromStdString(L10n::text("解答欄の幅", "Answer column width")));
@@ -47,24 +51,76 @@ void ResultColumnHandle::place() {
     setGeometry(centre - stripWidth / 2, top_, stripWidth, height_);
 }
 
+void ResultColumnHandle::setRuns(Runs runs) {
+    if (runs_ == runs) return;
+    runs_ = std::move(runs);
+    update();
+}
+
+bool ResultColumnHandle::onLine(double y) const {
+    if (!runs_) return true;
+    return std::any_of(runs_->begin(), runs_->end(),
+                       [y](const auto& run) { return y >= run.first && y < run.second; });
+}
+
+void ResultColumnHandle::forward(QMouseEvent* event) {
+    const QPointF at = beneath_->mapFromGlobal(event->globalPosition());
+    QMouseEvent moved(event->type(), at, event->scenePosition(), event->globalPosition(), event->button(),
+                      event->buttons(), event->modifiers());
+    QCoreApplication::sendEvent(beneath_, &moved);
+    // The pointer shows what the view beneath offers there.
+    setCursor(beneath_->cursor());
+}
+
+std::optional<double> ResultColumnHandle::gripCentre() const {
+    const double middle = height() / 2.0;
+    if (!runs_) return middle;
+    // Clear of the surface the run ends at, by more than the grip's softened edge.
+    constexpr double reach = gripLength / 2 + 6;
+    std::optional<double> best;
+    for (const auto& [from, to] : *runs_) {
+        if (to - from < 2 * reach) continue;
+        const double at = std::clamp(middle, from + reach, to - reach);
+        if (!best || std::abs(at - middle) < std::abs(*best - middle)) best = at;
+    }
+    return best;
+}
+
 void ResultColumnHandle::paintEvent(QPaintEvent*) {
+    const std::optional<double> centre = gripCentre();
+    if (!centre) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor colour = Theme::secondaryInk.resolve(appearance_.isDark());
     colour.setAlphaF(hovering_ || startWidth_ ? 0.55 : 0.22);
-    const QRectF capsule(width() / 2.0 - 1.75, height() / 2.0 - 18, 3.5, 36);
+    const QRectF capsule(width() / 2.0 - 1.75, *centre - gripLength / 2, 3.5, gripLength);
     QPainterPath path;
     path.addRoundedRect(capsule, 1.75, 1.75);
     painter.fillPath(path, colour);
 }
 
 void ResultColumnHandle::mousePressEvent(QMouseEvent* event) {
+    if (beneath_ && !onLine(event->position().y())) {
+        forwarding_ = true;
+        return forward(event);
+    }
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     pressX_ = event->globalPosition().x();
 }
 
 void ResultColumnHandle::mouseMoveEvent(QMouseEvent* event) {
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (forwarding_) return forward(event);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // Hovering: over a surface the pointer is the view's.
+        const bool line = !beneath_ || onLine(event->position().y());
+        if (!line) forward(event);
+        if (line) setCursor(Qt::SizeHorCursor);
+        if (line != hovering_) {
+            hovering_ = line;
+            update();
+        }
+        return;
+    }
     const double translation = event->globalPosition().x() - pressX_;
     if (!startWidth_) {
         if (std::abs(translation) < 1) return;
@@ -75,14 +131,23 @@ void ResultColumnHandle::mouseMoveEvent(QMouseEvent* event) {
     place();
 }
 
-void ResultColumnHandle::mouseReleaseEvent(QMouseEvent*) {
+void ResultColumnHandle::mouseReleaseEvent(QMouseEvent* event) {
+    if (std::exchange(forwarding_, false)) return forward(event);
     startWidth_.reset();
     update();
 }
 
+void ResultColumnHandle::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (beneath_ && !onLine(event->position().y())) {
+        forwarding_ = true;
+        return forward(event);
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void ResultColumnHandle::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    hovering_ = true;
+    hovering_ = !beneath_ || onLine(event->position().y());
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Appearance/Appearance.h"
 #include "Document/SheetSize.h"
+#include "Engine/L10n.h"
 #include "Keypad/EditorCommands.h"
 #include "LineRules/AnswerReference.h"
 #include "LineRules/CursorMove.h"
@@ -11,10 +12,12 @@
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/EditorBeep.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/TooLargeEditNote.h"
 #include "SheetEditor/TooLargeSheetNotice.h"
 #include "Stores/DocumentStore.h"
+#include "Stores/SheetListChange.h"
 #include "Stores/SheetSession.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vell {
 
@@ -58,6 +62,11 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
     handle_ = new ResultColumnHandle(settings_, appearance_, this);
     handle_->setShownWidth([view = view_] { return view->columnWidth(); });
     handle_->raise();
+    // Told from within the view's paint: the grip follows once the paint is over.
+    connect(
+        view_, &CalcTextView::dividerRunsChanged, handle_, [this] { handle_->setRuns(view_->dividerRuns()); },
+        Qt::QueuedConnection);
+    handle_->setBeneath(view_->viewport());
     refusalNote_ = new TooLargeEditNote(appearance_, this);
     view_->viewport()->installEventFilter(new ViewportWatcher(this, [this] { placeHandle(); }));
 
@@ -91,6 +100,13 @@ SheetEditor::SheetEditor(SheetSession& session, Services services, QWidget* pare
 
     connect(&session_, &SheetSession::resultsChanged, this, &SheetEditor::scheduleSync);
     connect(&session_, &SheetSession::sheetIDChanged, this, &SheetEditor::scheduleSync);
+    nameView();
+    connect(&session_, &SheetSession::sheetIDChanged, this, &SheetEditor::nameView);
+    connect(&store(), &DocumentStore::sheetListChanged, this, [this](const SheetListChange& change) {
+        if (change.kind == SheetListChange::Kind::renamed || change.kind == SheetListChange::Kind::replaced)
+            nameView();
+    });
+    connect(&settings_, &AppSettings::languageChanged, this, &SheetEditor::nameView);
     // The note spoke of the sheet shown before.
     connect(&session_, &SheetSession::sheetIDChanged, refusalNote_, &QWidget::hide);
     connect(&session_, &SheetSession::textChanged, this, [this](const TextChange& change, bool typedHere) {
@@ -131,6 +147,10 @@ void SheetEditor::takeCommands(const EditorCommands& commands) {
     connect(&commands, &EditorCommands::deleteBackward, this, &SheetEditor::deleteBackward);
     connect(&commands, &EditorCommands::toggleSign, this, &SheetEditor::toggleSign);
     connect(&commands, &EditorCommands::moveCursor, this, &SheetEditor::moveCursor);
+}
+
+int SheetEditor::heightForRows(int rows) const {
+    return static_cast<int>(std::ceil(2 * EditorGeometry::textInsetY + rows * view_->rowPitch()));
 }
 
 void SheetEditor::setShowsPlots(bool shows) {
@@ -256,6 +276,13 @@ void SheetEditor::showEvent(QShowEvent* event) {
 void SheetEditor::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeHandle();
+}
+
+void SheetEditor::nameView() {
+    const Sheet* sheet = store().sheet(session_.sheetID());
+    const std::string name = sheet ? sheet->name : std::string();
+    const QString said = QString::fromStdString(L10n::text("シート「" + name + "」", "Sheet “" + name + "”"));
+    if (view_->accessibleName() != said) view_->setAccessibleName(said);
 }
 
 void SheetEditor::placeHandle() {

@@ -52,6 +52,10 @@ public:
     // The window's plot switch: plot lines keep room for their plots.
     void setShowsPlots(bool shows);
 
+    // How tall the editor must be to show that many rows of text at its text size, with the room above
+    // the first row and below the last.
+    int heightForRows(int rows) const;
+
     // Brings the view in step with the session: the text when it changed elsewhere (the caret kept, or
     // put where the store asked), the start of a newly shown sheet, results, locks and styles. Changes
     // of the store schedule one; it runs at once after the view's own edits.
@@ -89,6 +93,8 @@ private:
     // Writes an accepted change of the view into the store: the span it replaced, or the whole text.
     void writeText(const std::optional<AcceptedEdit>& edit);
     void placeHandle();
+    // The view is named for a screen reader after the sheet it shows, in the interface language.
+    void nameView();
     // A sheet too large to edit is shown read-only, its beginning only, without answers, under the
     // notice; false (the notice hidden, the view writable) for any other sheet.
     bool syncTooLarge();

@@ -31,6 +31,9 @@ QVariant NamedValueModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return row.name;
+    // A screen reader reads the answer with the name, as the row shows it.
+    case Qt::AccessibleTextRole:
+        return row.name + QStringLiteral(" = ") + row.value;
     case valueTextRole:
         return row.value;
     case lineRole:

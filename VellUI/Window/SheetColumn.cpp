@@ -5,6 +5,7 @@
 #include "Settings/AppSettings.h"
 #include "Settings/Preferences.h"
 #include "Settings/ViewSwitches.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetEditor.h"
 #include "Window/SheetTabBar.h"
 #include "Window/StatusBar.h"
@@ -63,6 +64,9 @@ SheetColumn::SheetColumn(SheetSession& session, SheetListModel& sheets, AppSetti
     setEditor(editor);
 
     connect(&settings_, &AppSettings::layoutChanged, this, &SheetColumn::applySettings);
+    // Rows of another text size take another height.
+    connect(&settings_, &AppSettings::editorFontChanged, this, &SheetColumn::applySettings);
+    connect(&settings_, &AppSettings::languageChanged, tabBar_, &SheetTabBar::retranslate);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &SheetColumn::applySettings);
     connect(&switches_, &ViewSwitches::showGraphChanged, this, [this](bool showGraph) {
         if (SheetEditor* editor = sheetEditor()) editor->setShowsPlots(showGraph);
@@ -113,7 +117,14 @@ bool SheetColumn::hasRoomForKeypad() const {
     if (!keypad_ || width() < keypad_->minimumSizeHint().width()) return false;
     int others = keypadHeight() + 1 + statusBar_->sizeHint().height();
     if (!tabBarPlace_->isHidden()) others += tabBarPlace_->sizeHint().height();
-    return height() - others >= editorLeastHeight;
+    return height() - others >= editorLeastHeight();
+}
+
+int SheetColumn::editorLeastHeight() const {
+    if (const SheetEditor* editor = sheetEditor()) return editor->heightForRows(editorLeastRows);
+    // A stand-in has no rows: as many rows of the standard text size's pitch.
+    constexpr int standardPitch = 25;
+    return static_cast<int>(editorLeastRows * standardPitch + 2 * EditorGeometry::textInsetY);
 }
 
 bool SheetColumn::keypadGivesWay() const {

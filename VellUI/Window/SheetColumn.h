@@ -40,7 +40,7 @@ public:
 
     // The keypad row shows once a keypad has been put here, while the keypad switch is on and while the
     // column has room for it: at least the keypad's minimum width, and its height with the editor still
-    // `editorLeastHeight` high. Its height follows the keypad size preference. The column takes it over;
+    // editorLeastHeight() high. Its height follows the keypad size preference. The column takes it over;
     // a former one is deleted.
     void setKeypad(QWidget* keypad);
     QWidget* keypad() const { return keypad_; }
@@ -48,7 +48,9 @@ public:
     bool hasRoomForKeypad() const;
     // The switch is on, but the column has no room for the keypad: it is hidden until there is.
     bool keypadGivesWay() const;
-    static constexpr int editorLeastHeight = 100;
+    // The editor keeps room for this many rows of text at its text size before the keypad gives way.
+    static constexpr int editorLeastRows = 8;
+    int editorLeastHeight() const;
     // 220, 260 or 300 by the keypad size preference.
     int keypadHeight() const;
 

@@ -93,13 +93,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip || event->type() == QEvent::Show)
-            setAccessibleName(direction_ == Qt::LeftArrow ? uiText("左のタブへ", "Scroll Tabs Left")
-                                                          : uiText("右のタブへ", "Scroll Tabs Right"));
-        return QAbstractButton::event(event);
-    }
-
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -156,6 +149,7 @@ SheetTabBar::SheetTabBar(SheetSession& session, SheetListModel& sheets, Appearan
     scrollAnimation_->setDuration(defaultScrollDuration);
     scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
 
+    retranslate();
     connect(newSheetButton_, &QAbstractButton::clicked, this, &SheetTabBar::addSheet);
     connect(scrollLeft_, &QAbstractButton::clicked, this, [this] { scrollByOneTab(false); });
     connect(scrollRight_, &QAbstractButton::clicked, this, [this] { scrollByOneTab(true); });
@@ -174,6 +168,13 @@ SheetTabBar::SheetTabBar(SheetSession& session, SheetListModel& sheets, Appearan
     connect(&session_, &SheetSession::sheetIDChanged, this, &SheetTabBar::sheetIDChanged);
     connect(&appearance_, &Appearance::changed, this, [this] { update(); });
     syncTabs();
+}
+
+void SheetTabBar::retranslate() {
+    newSheetButton_->setAccessibleName(uiText("新しいシート", "New Sheet"));
+    for (QAbstractButton* arrow : {scrollLeft_, scrollRight_})
+        arrow->setAccessibleName(arrow == scrollLeft_ ? uiText("左のタブへ", "Scroll Tabs Left")
+                                                      : uiText("右のタブへ", "Scroll Tabs Right"));
 }
 
 SheetTabButton* SheetTabBar::tab(const Uuid& sheetID) const {

@@ -74,6 +74,9 @@ public:
     // Adds a sheet and shows it in this window.
     void addSheet();
 
+    // Names the buttons of the bar again in the language of the moment.
+    void retranslate();
+
     // The scroll that brings a newly shown sheet's tab to the middle; 0 jumps.
     void setScrollDuration(int milliseconds);
     QPropertyAnimation* scrollAnimation() const { return scrollAnimation_; }

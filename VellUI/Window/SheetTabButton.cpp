@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +57,9 @@ SheetTabButton::SheetTabButton(const Uuid& sheetID, Appearance& appearance, QWid
 void SheetTabButton::setName(const QString& name) {
     if (name == text()) return;
     setText(name);
+    // A name is no mnemonic: "R&D" neither takes Alt+D nor loses its "&" to a screen reader.
+    setShortcut(QKeySequence());
+    setAccessibleName(name);
     updateGeometry();
     update();
 }

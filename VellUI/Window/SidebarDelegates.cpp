@@ -3,10 +3,12 @@
 #include "Appearance/Appearance.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
+#include "Settings/UiText.h"
 #include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
 #include "Window/NamedValueModel.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
@@ -115,9 +117,13 @@ QSize SheetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {option.rect.width(), rowHeight};
 }
 
-QWidget* SheetRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+QWidget* SheetRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex&) const {
-    auto* field = new QLineEdit(parent);
+    // A list tells a screen reader of its rows only: the field stands beside the list, over its row
+    // (the list is as tall as its rows and never scrolls), where a screen reader finds it.
+    QWidget* beside = option.widget && option.widget->parentWidget() ? option.widget->parentWidget() : parent;
+    auto* field = new QLineEdit(beside);
+    field->setAccessibleName(uiText("シートの名前", "Sheet name"));
     field->setFrame(false);
     field->setFont(Fonts::system(textSize));
     field->setPlaceholderText(QString());
@@ -144,7 +150,12 @@ void SheetRowDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const 
 
 void SheetRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                             const QModelIndex&) const {
-    editor->setGeometry(textRect(option.rect).adjusted(-2, 2, 0, -2));
+    QRect place = textRect(option.rect).adjusted(-2, 2, 0, -2);
+    // The row's place is the list's viewport's.
+    if (const auto* list = qobject_cast<const QAbstractItemView*>(option.widget))
+        place.moveTopLeft(list->viewport()->mapTo(editor->parentWidget(), place.topLeft()));
+    editor->setGeometry(place);
+    editor->raise();
 }
 
 NamedValueDelegate::NamedValueDelegate(Appearance& appearance, QObject* parent)

@@ -48,6 +48,9 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
       switches_(switches), graph_(new QAction(this)), newSheet_(new QAction(this)),
       newWindow_(new QAction(this)), keypad_(new QAction(this)), functionButton_(new QToolButton(&toolbar)),
       functionMenu_(new QMenu(functionButton_)), settingsItem_(new QAction(this)) {
+    // Switches: a screen reader tells whether each is on, also while the keypad gives way.
+    graph_->setCheckable(true);
+    keypad_->setCheckable(true);
     toolbar_.addAction(graph_);
     toolbar_.addAction(newSheet_);
     toolbar_.addAction(newWindow_);
@@ -140,6 +143,8 @@ void WindowToolbar::toggleKeypad() {
         switches_.setShowKeypad(!switches_.showKeypad());
         return;
     }
+    // The switch stays on; the click turned the button over.
+    keypad_->setChecked(true);
     // Switching it off would change nothing to be seen, and it would stay away once there is room.
     // Under the button, or under the bar where a narrow bar put the button in its overflow menu.
     QWidget* button = toolbar_.widgetForAction(keypad_);
@@ -152,6 +157,7 @@ void WindowToolbar::refresh() {
     const bool graphShown = switches_.showGraph();
     const bool keypadShown = switches_.showKeypad();
 
+    graph_->setChecked(graphShown);
     graph_->setText(uiText("グラフ", "Graph"));
     graph_->setIcon(ToolbarIcons::graph(ink, graphShown));
     graph_->setToolTip(graphShown ? uiText("グラフを隠す", "Hide the graph")
@@ -165,6 +171,7 @@ void WindowToolbar::refresh() {
     newWindow_->setIcon(ToolbarIcons::newWindow(ink));
     newWindow_->setToolTip(withShortcut("新しいウインドウ", "New window", commands_.newWindow));
 
+    keypad_->setChecked(keypadShown);
     keypad_->setText(uiText("キーパッド", "Keypad"));
     keypad_->setIcon(ToolbarIcons::keypad(ink, keypadShown));
     const SheetColumn* column = root_.column();

@@ -6,6 +6,7 @@
 #include "Window/SheetColumn.h"
 #include "Window/StatusBar.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -249,6 +250,18 @@ TEST_F(MainWindowTest, AWindowClosedWithADialogOpenGoesCleanly) {
     ASSERT_EQ(QApplication::activeWindow(), help);
     delete &window;
     settle();
+}
+
+// A screen reader names the window as the desktop titles it, and the editor after its sheet.
+TEST_F(MainWindowTest, TheWindowAndItsEditorAreNamed) {
+    MainWindow& window = open();
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(QGuiApplication::applicationDisplayName().isEmpty());
+    EXPECT_EQ(read->text(QAccessible::Name), QGuiApplication::applicationDisplayName());
+    QAccessibleInterface* editor = QAccessible::queryAccessibleInterface(&testsupport::editorOf(window));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(QAccessible::Name).toStdString(), "Sheet “" + window.session().sheet().name + "”");
 }
 
 } // namespace

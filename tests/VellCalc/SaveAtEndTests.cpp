@@ -404,6 +404,48 @@ TEST_F(SaveAtEndTest, TheQuestionComesBackToTheFrontWhenItsWindowIsActivatedOrQu
     EXPECT_EQ(status, 9);
 }
 
+// Where a window cannot take the focus by asking (Wayland, where the desktop only marks it urgent),
+// the question comes back as a window shown anew, which the desktop focuses: the same question, with
+// its answers, each time its window is clicked into; shown anew only when it lost the focus.
+TEST_F(SaveAtEndTest, WhereAskingForTheFocusIsRefusedTheQuestionIsShownAnew) {
+    ASSERT_EQ(QuitQuestion::platformRecall(), QuitQuestion::Recall::activate) << "offscreen, as on X11";
+    app->quitQuestion().setRecall(QuitQuestion::Recall::showAnew);
+    MainWindow& window = open();
+    block();
+    struct Shows : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            count += event->type() == QEvent::Show;
+            return false;
+        }
+    } shows;
+    const int status = run({
+        [&] { typeAtEnd(window, "\n1"); },
+        [&] { press(window, Qt::Key_Q, Qt::ControlModifier); },
+        [&] {
+            PromptDialog* dialog = question(window);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            dialog->installEventFilter(&shows);
+            app->quitQuestion().raise();
+            EXPECT_EQ(shows.count, 0) << "a question that has the focus stays as it is";
+            for (int click = 1; click <= 2; ++click) {
+                // As a click gives it the focus: the question comes back once the window has it.
+                window.activateWindow();
+                static_cast<void>(QTest::qWaitFor([&] { return shows.count == click; }, 2000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 2000))
+                    << "click " << click;
+                EXPECT_EQ(shows.count, click) << "shown anew";
+                EXPECT_EQ(question(window), dialog) << "the same question";
+            }
+            EXPECT_EQ(window.findChildren<PromptDialog*>().size(), 1u) << "one question";
+            answer(window, Role::cancel);
+        },
+    });
+    EXPECT_EQ(status, 9);
+    EXPECT_EQ(question(window), nullptr);
+}
+
 // Space may have come back while the user was elsewhere: activating a window tries again at once.
 TEST_F(SaveAtEndTest, ActivatingAWindowTriesAgainAtOnce) {
     MainWindow& first = open();

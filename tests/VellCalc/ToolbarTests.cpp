@@ -7,6 +7,7 @@
 #include "Window/VellWindow.h"
 #include "Window/WindowToolbar.h"
 
+#include <QAccessible>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -225,6 +226,39 @@ TEST_F(ToolbarTest, WhileTheKeypadGivesWayItsSwitchKeepsTheChoiceAndSaysWhy) {
     click(window, &item);
     EXPECT_TRUE(switches().showKeypad());
     EXPECT_FALSE(window.rootView().keypad()->isVisible());
+}
+
+// The keypad and graph switches tell a screen reader whether each is on: also while the keypad gives
+// way, when the icon alone shows the choice and a press changes nothing.
+TEST_F(ToolbarTest, TheSwitchesTellAScreenReaderWhetherTheyAreOn) {
+    MainWindow& window = open();
+    typeAtEnd(window, "\nplot(x^2)");
+    WindowToolbar& bar = window.windowToolbar();
+    const auto heard = [&window](QAction* action) {
+        QAccessibleInterface* read =
+            QAccessible::queryAccessibleInterface(window.toolbar()->widgetForAction(action));
+        EXPECT_NE(read, nullptr);
+        return std::pair{read->state().checkable != 0, read->state().checked != 0};
+    };
+    EXPECT_EQ(heard(bar.keypad()), std::pair(true, true));
+    EXPECT_EQ(heard(bar.graph()), std::pair(true, true));
+    click(window, bar.graph());
+    EXPECT_EQ(heard(bar.graph()), std::pair(true, false));
+
+    window.setMinimumSize(VellWindow::compactSize);
+    window.resize(VellWindow::compactSize);
+    settle();
+    ASSERT_TRUE(window.rootView().column()->keypadGivesWay());
+    EXPECT_EQ(heard(bar.keypad()), std::pair(true, true)) << "on, though it gives way";
+    click(window, bar.keypad());
+    EXPECT_TRUE(switches().showKeypad());
+    EXPECT_EQ(heard(bar.keypad()), std::pair(true, true)) << "a press while it gives way changes nothing";
+
+    window.resize(VellWindow::defaultSize);
+    settle();
+    click(window, bar.keypad());
+    EXPECT_FALSE(switches().showKeypad());
+    EXPECT_EQ(heard(bar.keypad()), std::pair(true, false));
 }
 
 TEST_F(ToolbarTest, TheFunctionMenuListsTheCatalogInEitherLanguageOneSubmenuPerGroup) {

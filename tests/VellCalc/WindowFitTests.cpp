@@ -12,12 +12,15 @@
 #include "Settings/ResultColumn.h"
 #include "Window/StatusBar.h"
 #include "Window/VellWindow.h"
+#include "WindowFit.h"
 #include "WindowPlaces.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,47 @@ TEST_F(WindowFitTest, TheFirstWindowTakesAtMostTheScreensRoomWithItsFrame) {
     EXPECT_LE(smallest.width(), std::max(room.width(), VellWindow::compactSize.width()));
     expectTheSheetWhole(window);
     if (window.rootView().keypad()->isVisible()) expectEveryKeyWhole(window);
+    // The keypad leaves the editor about eight rows of the sheet, or gives way to them.
+    const CalcTextView& editor = editorOf(window);
+    if (window.rootView().keypad()->isVisible()) {
+        EXPECT_GE(editor.viewport()->height(), SheetColumn::editorLeastRows * editor.rowPitch())
+            << "the editor above the keypad, " << window.height() << " high";
+    }
+}
+
+// On a busy machine the desktop may tell the frame it put around a new window long after the window
+// showed: the window is fitted with its frame whenever that comes, and left where the user puts it
+// once it was.
+TEST_F(WindowFitTest, AFrameToldLateIsFittedOntoTheScreen) {
+    QWidget window;
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    bool told = false;
+    const QMargins frame(1, 30, 1, 1);
+    WindowFit* fit = WindowFit::install(window, [&told, frame](const QWidget&) {
+        return told ? std::optional<QMargins>(frame) : std::nullopt;
+    });
+    // As wide as the screen: with the room kept for a frame not yet told, it fits.
+    window.setGeometry(room.left(), room.top() + 40, room.width(), std::min(400, room.height() - 80));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(3 * WindowFit::restMilliseconds);
+    const auto fits = [&] {
+        return room.contains(
+            window.geometry().marginsAdded(WindowPlaces::inward(frame, window.devicePixelRatioF())));
+    };
+    EXPECT_FALSE(fits()) << "the frame it will have does not fit yet";
+    EXPECT_FALSE(fit->isSettled());
+
+    told = true;
+    EXPECT_TRUE(QTest::qWaitFor(fits, 10 * WindowFit::restMilliseconds))
+        << "the frame runs from " << window.geometry().marginsAdded(fit->frame()).left() << " to "
+        << window.geometry().marginsAdded(fit->frame()).right() << " on a room to " << room.right();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fit->isSettled(); }, 10 * WindowFit::restMilliseconds));
+
+    // Fitted once with its frame, the window stays where it is put, partly off the screen too.
+    window.move(room.left() + 30, window.y());
+    QTest::qWait(2 * WindowFit::restMilliseconds);
+    EXPECT_EQ(window.x(), room.left() + 30);
 }
 
 // A fresh start opens its window in the middle of the screen, frame included; each window opened from
@@ -186,7 +230,8 @@ TEST_F(WindowFitTest, AWindowTiledToHalfTheScreenShowsItsSheetWhole) {
 }
 
 // At every width the window allows, in either language, with the sidebar: where the keypad shows,
-// every key of it is whole; in a window of the smallest size of a screen with room, it shows.
+// every key of it is whole; in a window of the smallest size of a screen with room, it shows wherever
+// it leaves the editor its least rows.
 TEST_F(WindowFitTest, EveryKeyIsWholeAtEveryWidthTheWindowAllows) {
     MainWindow& window = open();
     const int narrowest = window.minimumWidth();
@@ -198,8 +243,13 @@ TEST_F(WindowFitTest, EveryKeyIsWholeAtEveryWidthTheWindowAllows) {
             settle();
             SCOPED_TRACE(std::to_string(window.width()) +
                          (language == AppLanguage::english ? " in English" : " in Japanese"));
+            const SheetColumn& column = *window.rootView().column();
+            const int editorWithKeypad =
+                column.editor()->height() -
+                (window.rootView().keypad()->isVisible() ? 0 : column.keypadHeight() + 1);
             const bool roomy = window.width() >= VellWindow::minimumSize.width() &&
-                               window.height() >= VellWindow::minimumSize.height();
+                               window.height() >= VellWindow::minimumSize.height() &&
+                               editorWithKeypad >= column.editorLeastHeight();
             EXPECT_TRUE(window.rootView().keypad()->isVisible() || !roomy);
             if (window.rootView().keypad()->isVisible()) expectEveryKeyWhole(window);
             expectTheSheetWhole(window);

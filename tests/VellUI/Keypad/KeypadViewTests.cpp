@@ -6,9 +6,11 @@
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vell::testsupport {
 namespace {
@@ -359,6 +361,116 @@ TEST_F(KeypadViewTest, NamesTooltipsAndAccessibleNamesInBothLanguages) {
         EXPECT_EQ(view->hideButton()->toolTip(), c.hideTip);
         EXPECT_EQ(view->hideButton()->accessibleName(), c.hideTip);
     }
+}
+
+// A screen reader calls each key what a user would say, in the interface language: the signs by their
+// words, not their glyphs ("four club-spoked asterisk"); digits and words as they stand.
+TEST_F(KeypadViewTest, AScreenReaderHearsEachKeyByItsNameInEitherLanguage) {
+    make();
+    const auto namesOf = [this] {
+        std::vector<QString> names;
+        for (const KeyButton* key : view->tokenKeys())
+            names.push_back(
+                QAccessible::queryAccessibleInterface(const_cast<KeyButton*>(key))->text(QAccessible::Name));
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 5; ++column)
+                if (KeyButton& cell = view->grid().cell(row, column); cell.isVisible())
+                    names.push_back(QAccessible::queryAccessibleInterface(&cell)->text(QAccessible::Name));
+        return names;
+    };
+    const std::vector<QString> english{"Equals",
+                                       "prev",
+                                       "sum",
+                                       "Comma",
+                                       "Number sign",
+                                       "Left parenthesis",
+                                       "Right parenthesis",
+                                       "Space",
+                                       "Delete",
+                                       "Divide",
+                                       "Power",
+                                       "7",
+                                       "8",
+                                       "9",
+                                       "Times",
+                                       "Square root",
+                                       "4",
+                                       "5",
+                                       "6",
+                                       "Minus",
+                                       "Pi",
+                                       "1",
+                                       "2",
+                                       "3",
+                                       "Plus",
+                                       "Move the caret",
+                                       "0",
+                                       "Point",
+                                       "Change sign",
+                                       "Line break"};
+    const std::vector<QString> japanese{"イコール",
+                                        "prev",
+                                        "sum",
+                                        "カンマ",
+                                        "シャープ",
+                                        "左かっこ",
+                                        "右かっこ",
+                                        "スペース",
+                                        "削除",
+                                        "割る",
+                                        "累乗",
+                                        "7",
+                                        "8",
+                                        "9",
+                                        "掛ける",
+                                        "平方根",
+                                        "4",
+                                        "5",
+                                        "6",
+                                        "マイナス",
+                                        "パイ",
+                                        "1",
+                                        "2",
+                                        "3",
+                                        "プラス",
+                                        "カーソルを動かす",
+                                        "0",
+                                        "小数点",
+                                        "符号を変える",
+                                        "改行"};
+    const std::vector<QString> caretKeysInEnglish{"Equals",
+                                                  "prev",
+                                                  "sum",
+                                                  "Comma",
+                                                  "Number sign",
+                                                  "Left parenthesis",
+                                                  "Right parenthesis",
+                                                  "Space",
+                                                  "Delete",
+                                                  "Divide",
+                                                  "Power",
+                                                  "Up",
+                                                  "Times",
+                                                  "Square root",
+                                                  "Left",
+                                                  "Down",
+                                                  "Right",
+                                                  "Minus",
+                                                  "Pi",
+                                                  "Start of line",
+                                                  "End of line",
+                                                  "Plus",
+                                                  "Move the caret",
+                                                  "Change sign",
+                                                  "Line break"};
+    EXPECT_EQ(namesOf(), english);
+    settings.setLanguage(AppLanguage::japanese);
+    EXPECT_EQ(namesOf(), japanese);
+    settings.setLanguage(AppLanguage::english);
+    Hand::click(view->grid().cell(4, 0));
+    EXPECT_EQ(namesOf(), caretKeysInEnglish);
+    // The face still shows the glyph.
+    EXPECT_EQ(view->grid().cell(0, 3).text(), "⌫");
 }
 
 TEST_F(KeypadViewTest, KeySizeScalesTheGridLabels) {

@@ -8,6 +8,7 @@
 #include "Support/OpenedDocument.h"
 #include "Window/RootView.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <memory>
 
@@ -122,6 +123,41 @@ TEST(TermsGate, ALanguagePickedInOneGateTurnsTheOtherWindowsGateToo) {
     QTest::mouseClick(first->languagePicker()->englishSegment(), Qt::LeftButton);
     EXPECT_EQ(second->agreeButton()->text(), "Agree and Get Started");
     EXPECT_TRUE(second->languagePicker()->isEnglish());
+}
+
+// The gate opens with the keyboard on the terms, not on the language switch: what the user types
+// before reading them (a space, a line typed for the sheet) neither turns the language nor agrees.
+TEST(TermsGate, TheFirstFocusIsOnTheTermsAndTypingChangesNothing) {
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::japanese}) {
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Japanese");
+        TwoWindows windows("0");
+        windows.settings->setLanguage(language);
+        const QString storedLanguage = windows.defaults.stored("vell.language").toString();
+        TermsView* gate = windows.first->gate();
+        ASSERT_NE(gate, nullptr);
+        QWidget* dialog = gate->window();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        settle();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(gate->isAncestorOf(focused));
+        EXPECT_FALSE(gate->languagePicker()->isAncestorOf(focused)) << "the language switch";
+        EXPECT_FALSE(focused == gate->agreeButton());
+        // The terms' own text has it, and a screen reader names it.
+        EXPECT_TRUE(focused->isAncestorOf(gate->sections().front().body) || focused == gate->consent());
+
+        for (const char* typed : {" ", "1200 x 35", "a b"}) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(windows.settings->language(), language);
+        EXPECT_EQ(windows.defaults.stored("vell.language").toString(), storedLanguage);
+        EXPECT_EQ(windows.settings->acceptedTermsVersion(), 0);
+        EXPECT_EQ(windows.first->gate(), gate) << "the gate still stands";
+    }
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 #include "Plots/InlinePlot.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/EditorPalette.h"
+#include "SheetEditor/ResultColumnHandle.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -174,6 +177,92 @@ TEST_F(SheetEditorPlots, TheDividerIsNotDrawnThroughASurface) {
     for (const double y :
          {view.lineRect(0).center().y(), rect.top() - 2, rect.bottom() + 3, view.lineRect(1).center().y()})
         EXPECT_NE(shown.pixelColor(x, static_cast<int>(y)), background) << "the divider at " << y;
+}
+
+// The grip of the divider lies on the divider's line: where a surface stands in the middle of the
+// view, the grip goes onto the line above or below it, and a press on the surface where the line would
+// run turns the surface instead of taking hold of the divider.
+TEST_F(SheetEditorPlots, TheDividersGripStaysOnItsLine) {
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "scrolled onto the surface" : "the surface in the middle");
+        std::string text = "1\n2\n3\n4\n5\nplot(sin(x) * y)";
+        for (int k = 6; k < 30; ++k)
+            text += "\n" + std::to_string(k);
+        openSheets({text});
+        // Taller once shown, as when the keypad below is hidden: the grip is drawn anew.
+        CalcTextView& view = openWindow(std::nullopt, {1000, 300}).view();
+        SheetEditor& editor = *windows.back().editor;
+        editor.resize(1000, 620);
+        settle();
+        if (scrolled) {
+            const QRectF surface = *view.plotRect(5);
+            view.verticalScrollBar()->setValue(
+                static_cast<int>(surface.center().y() - view.viewport()->height() / 2.0));
+        }
+        settle();
+        const QRectF surface = QRectF(*view.plotRect(5)).translated(0, -view.verticalScrollBar()->value());
+        const double middle = view.viewport()->height() / 2.0;
+        ASSERT_LT(surface.top(), middle);
+        ASSERT_GT(surface.bottom(), middle);
+
+        // The grip: what the window shows over the strip of the handle (as the screen holds it, with
+        // whatever an earlier paint left there) that the view alone does not.
+        const QImage whole = editor.screen()->grabWindow(editor.winId()).toImage();
+        ASSERT_EQ(whole.size(), editor.size());
+        const QImage alone = view.viewport()->grab().toImage();
+        const QPoint viewport = view.viewport()->mapTo(&editor, QPoint());
+        const QRect strip = editor.columnHandle().geometry();
+        int gripTop = INT_MAX;
+        int gripBottom = INT_MIN;
+        for (int y = strip.top(); y <= strip.bottom(); ++y)
+            for (int x = strip.left(); x <= strip.right(); ++x)
+                if (whole.pixelColor(x, y) != alone.pixelColor(x - viewport.x(), y - viewport.y())) {
+                    gripTop = std::min(gripTop, y - viewport.y());
+                    gripBottom = std::max(gripBottom, y - viewport.y());
+                }
+        ASSERT_LE(gripTop, gripBottom) << "a grip is drawn";
+        EXPECT_TRUE(gripBottom < surface.top() || gripTop > surface.bottom())
+            << "the grip from " << gripTop << " to " << gripBottom << ", the surface from " << surface.top()
+            << " to " << surface.bottom();
+
+        // On the surface, at the divider, a press turns the surface; on the line above it, it takes hold
+        // of the divider.
+        const auto press = [&](QPoint at, int dragBy) {
+            QWidget* under = editor.childAt(at + viewport);
+            EXPECT_NE(under, nullptr);
+            if (!under) return;
+            const QPoint local = under->mapFrom(&editor, at + viewport);
+            for (const auto& [type, by] :
+                 {std::pair{QEvent::MouseButtonPress, 0}, {QEvent::MouseMove, dragBy}}) {
+                QMouseEvent event(type, QPointF(local + QPoint(by, 0)),
+                                  under->mapToGlobal(QPointF(local + QPoint(by, 0))),
+                                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(under, &event);
+            }
+        };
+        const auto release = [&](QPoint at) {
+            QWidget* under =
+                QWidget::mouseGrabber() ? QWidget::mouseGrabber() : editor.childAt(at + viewport);
+            const QPoint local = under->mapFrom(&editor, at + viewport);
+            QMouseEvent event(QEvent::MouseButtonRelease, QPointF(local), under->mapToGlobal(QPointF(local)),
+                              Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(under, &event);
+        };
+        const double width = settings.resultColumnWidth();
+        const QPoint onSurface(static_cast<int>(view.dividerX()), static_cast<int>(surface.center().y()));
+        press(onSurface, -20);
+        EXPECT_TRUE(view.isRotating()) << "the surface turns";
+        release(onSurface);
+        EXPECT_EQ(settings.resultColumnWidth(), width) << "the column keeps its width";
+        const QPoint onLine(static_cast<int>(view.dividerX()), static_cast<int>(surface.bottom()) + 20);
+        press(onLine, -20);
+        EXPECT_FALSE(view.isRotating());
+        EXPECT_TRUE(editor.columnHandle().isDragging());
+        release(onLine);
+        EXPECT_NE(settings.resultColumnWidth(), width) << "the column is wider";
+        windows.clear();
+    }
 }
 
 TEST_F(SheetEditorPlots, WithPlotsOffNoImageNoRoomNoTurningButTheLabelStays) {

@@ -239,5 +239,55 @@ TEST_F(SheetEditorViewPlace, ALongSheetKeepsThePlaceWhileItsHeightsSettle) {
     }
 }
 
+// The editor grows and shrinks with the window and with what stands above and below it (the keypad
+// hidden and shown, a notice over the tabs): the caret's line stays in sight when it was, as it does
+// through a change of width; with the caret out of sight the line at the top stays.
+TEST_F(SheetEditorViewPlace, AHeightChangeKeepsTheCaretsLineInSight) {
+    const std::pair<const char*, std::string> plots[] = {
+        {"no plot", "a × 7"},
+        {"curve", "plot(a × x^2)"},
+        {"surface", "plot(a × x × y)"},
+    };
+    const std::pair<const char*, std::vector<int>> changes[] = {
+        {"taller and back", {700, 420}},
+        {"much taller and back", {1400, 420}},
+        {"shorter", {300}},
+        {"shorter by a row", {400}},
+    };
+    for (const auto& [plotName, plotLine] : plots) {
+        for (const auto& [changeName, heights] : changes) {
+            for (const bool caretAtEnd : {true, false}) {
+                // Taller than the whole sheet, the view shows the caret wherever it is.
+                if (!caretAtEnd && heights.front() > 1000) continue;
+                SCOPED_TRACE(std::string(plotName) + ", " + changeName +
+                             (caretAtEnd ? ", caret at the end" : ", caret out of sight"));
+                openSheets({sheetWith(plotLine)});
+                Window& window = openWindow(std::nullopt, {800, 420});
+                CalcTextView& view = window.view();
+                if (caretAtEnd) {
+                    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+                } else {
+                    setCaret(view, 0);
+                    view.verticalScrollBar()->setValue(static_cast<int>(topOf(view, 8)) + 5);
+                }
+                settle();
+                ASSERT_EQ(caretInSight(view), caretAtEnd);
+                const Place before = placeOf(view);
+                for (const int height : heights) {
+                    window.editor->resize(800, height);
+                    settle();
+                    EXPECT_EQ(caretInSight(view), caretAtEnd) << "at " << height;
+                }
+                settleLayout(view);
+                EXPECT_EQ(caretInSight(view), caretAtEnd);
+                if (!caretAtEnd && heights.size() == 1) {
+                    EXPECT_EQ(placeOf(view), before);
+                }
+                windows.clear();
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace vell::testsupport

@@ -3,6 +3,7 @@
 #include "Keypad/KeypadToolButtons.h"
 #include "Keypad/KeypadView.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetEditor.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
@@ -120,8 +121,10 @@ TEST_F(KeypadRowTest, TheKeypadGivesWayWhereTheColumnHasNoRoomForIt) {
         {{needs - 1, 720}, false},
         {{1040, 720}, true},
         // The editor keeps its least height beside the tab bar, keypad and status bar.
-        {{1040, 40 + 1 + column.keypadHeight() + 30 + SheetColumn::editorLeastHeight - 1}, false},
-        {{1040, 500}, true},
+        {{1040, 40 + 1 + column.keypadHeight() + 30 + column.editorLeastHeight() - 1}, false},
+        {{1040, 40 + 1 + column.keypadHeight() + 30 + column.editorLeastHeight()}, true},
+        {{1040, 500}, false},
+        {{1040, 720}, true},
     };
     for (const Case& c : cases) {
         window.root.resize(c.size);
@@ -134,6 +137,30 @@ TEST_F(KeypadRowTest, TheKeypadGivesWayWhereTheColumnHasNoRoomForIt) {
         if (!c.shows) {
             EXPECT_EQ(column.editor()->geometry().bottom() + 1, column.statusBar()->y()) << at;
         }
+    }
+}
+
+// The keypad gives way before it leaves the editor fewer than about eight rows of text, at every text
+// size: a short window (a desktop at 200 %) shows a sheet, not four rows above the keys.
+TEST_F(KeypadRowTest, TheEditorKeepsEightRowsBeforeTheKeypadGivesWay) {
+    KeypadRowWindow window(context.app());
+    SheetColumn& column = *window.root.column();
+    for (const TextSizeSetting size :
+         {TextSizeSetting::standard, TextSizeSetting::small, TextSizeSetting::xlarge}) {
+        SCOPED_TRACE(static_cast<int>(size));
+        context.settings().setTextSize(size);
+        QApplication::processEvents();
+        const double rows = SheetColumn::editorLeastRows * window.view().rowPitch();
+        for (const int height : {700, 620, 560, 520, 480, 440}) {
+            window.root.resize(1040, height);
+            QApplication::processEvents();
+            const std::string at = std::to_string(column.height()) + " high";
+            if (!column.showsKeypadRow()) continue;
+            EXPECT_GE(window.view().viewport()->height(), rows + 2 * EditorGeometry::textInsetY) << at;
+        }
+        // The least height is the editor's for those rows.
+        EXPECT_GE(column.editorLeastHeight(), rows + 2 * EditorGeometry::textInsetY);
+        EXPECT_LE(column.editorLeastHeight(), rows + 2 * EditorGeometry::textInsetY + 1);
     }
 }
 

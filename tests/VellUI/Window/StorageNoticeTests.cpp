@@ -3,6 +3,8 @@
 
 #include "Dialogs/NoticeBar.h"
 #include "Saving/StorageNotices.h"
+#include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/SheetEditor.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/StorageNoticeList.h"
@@ -11,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -94,6 +97,35 @@ TEST_F(StorageNoticeTest, NewsDismissedInOneWindowGoesInAll) {
     EXPECT_FALSE(notices.message(Topic::recovered));
     EXPECT_FALSE(first.notice(Topic::recovered).isVisible());
     EXPECT_FALSE(second.notice(Topic::recovered).isVisible());
+}
+
+// The notice takes its room from the sheet at the moment it appears: the line being typed stays in
+// sight above the editor's bottom edge, and is there again when the notice goes.
+TEST_F(StorageNoticeTest, ANoticeLeavesTheCaretsLineInSight) {
+    std::string text = "a = 2";
+    for (int k = 1; k < 29; ++k)
+        text += "\n" + std::to_string(k) + " × a";
+    context.store().setText(*context.store().currentSheetID(), text);
+    NoticeWindow window(context.app());
+    CalcTextView& view = window.root.column()->sheetEditor()->textView();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    const auto caretInSight = [&view] {
+        const QRect caret = view.cursorRect();
+        return caret.top() >= 0 && caret.bottom() < view.viewport()->height();
+    };
+    ASSERT_TRUE(caretInSight());
+    ASSERT_GT(view.verticalScrollBar()->value(), 0) << "the sheet is taller than the view";
+
+    notices.set(Topic::save, "Your latest changes are not saved: No space left on device.");
+    notices.set(Topic::sync, "The shared copy in /srv/sync cannot be used.");
+    QApplication::processEvents();
+    EXPECT_TRUE(caretInSight());
+    notices.clear(Topic::save);
+    notices.clear(Topic::sync);
+    QApplication::processEvents();
+    EXPECT_TRUE(caretInSight());
 }
 
 } // namespace

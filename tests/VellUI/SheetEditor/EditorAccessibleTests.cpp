@@ -1,0 +1,157 @@
+// The editor as a screen reader reads it: the answer of the caret's line, told again at every line the
+// caret moves to and every answer that changes, in the interface language; the sheet it shows as its
+// name; each character where it is drawn.
+
+#include "SheetEditor/SheetEditorFixture.h"
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+// Read as text where a test fails.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace vell::testsupport {
+namespace {
+
+class SheetEditorAccessibility : public SheetEditorTest {
+protected:
+    static QAccessibleInterface& readerOf(CalcTextView& view) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&view);
+        EXPECT_NE(read, nullptr);
+        return *read;
+    }
+    // What the view tells a screen reader from now on as it changes its description, each read back
+    // through the view's accessible interface as the screen reader would read it then.
+    std::vector<QString>& listen(CalcTextView& view) {
+        auto& told = heard.emplace_back();
+        QObject::connect(&view, &CalcTextView::caretLineSaid, &view, [&told, &view](const QString&) {
+            told.push_back(readerOf(view).text(QAccessible::Description));
+        });
+        return told;
+    }
+    std::string failureOn(std::size_t line) const {
+        const auto* failure = results().at(line).outcome.as<LineOutcome::Failure>();
+        return failure ? failure->message : std::string();
+    }
+    std::deque<std::vector<QString>> heard;
+};
+
+TEST_F(SheetEditorAccessibility, TheAnswerOfTheCaretsLineIsReadAtEveryLineInEitherLanguage) {
+    struct Case {
+        AppLanguage language;
+        std::vector<QString> lines;
+    };
+    const std::string text = "price = 4\n2x = 5\nplot(x^2)\n// note\n\nprice × 3";
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::japanese}) {
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Japanese");
+        settings.setLanguage(language);
+        openSheets({text});
+        CalcTextView& view = openWindow().view();
+        const bool english = language == AppLanguage::english;
+        const QString failure = QString::fromStdString(failureOn(1));
+        ASSERT_FALSE(failure.isEmpty());
+        // The failure speaks the interface language.
+        EXPECT_EQ(
+            failure.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"))),
+            !english)
+            << failure.toStdString();
+        const std::vector<QString> expected =
+            english ? std::vector<QString>{"Line 1, answer 4",
+                                           "Line 2, " + failure,
+                                           "Line 3, graph below",
+                                           "Line 4",
+                                           "Line 5",
+                                           "Line 6, answer 12"}
+                    : std::vector<QString>{"1行目、答え 4", "2行目、" + failure, "3行目、下にグラフ", "4行目",
+                                           "5行目",         "6行目、答え 12"};
+        QAccessibleInterface& read = readerOf(view);
+        EXPECT_EQ(read.role(), QAccessible::EditableText);
+        ASSERT_NE(read.textInterface(), nullptr);
+        EXPECT_EQ(read.text(QAccessible::Description), expected[0]);
+
+        std::vector<QString>& told = listen(view);
+        for (std::size_t line = 1; line < expected.size(); ++line) {
+            QTest::keyClick(&view, Qt::Key_Down);
+            settle();
+        }
+        EXPECT_EQ(told, std::vector<QString>(expected.begin() + 1, expected.end()));
+        EXPECT_EQ(read.text(QAccessible::Description), expected.back());
+        // The text interface reads the caret's line as the screen reader asks for it.
+        int start = 0;
+        int end = 0;
+        const QString line = read.textInterface()->textAtOffset(read.textInterface()->cursorPosition(),
+                                                                QAccessible::LineBoundary, &start, &end);
+        EXPECT_EQ(line.trimmed(), "price × 3");
+
+        // An answer that changes under the caret is told too; moving within the line tells nothing.
+        told.clear();
+        QTest::keyClick(&view, Qt::Key_End);
+        QTest::keyClicks(&view, "0");
+        settle();
+        QTest::keyClick(&view, Qt::Key_Home);
+        settle();
+        EXPECT_EQ(told,
+                  std::vector<QString>{english ? QString("Line 6, answer 120") : QString("6行目、答え 120")});
+        windows.clear();
+    }
+}
+
+// The view is named after its sheet, and follows a rename and the interface language.
+TEST_F(SheetEditorAccessibility, TheEditorIsNamedAfterItsSheet) {
+    openSheets({"1", "2"});
+    CalcTextView& view = openWindow().view();
+    EXPECT_EQ(readerOf(view).text(QAccessible::Name), "Sheet “A”");
+    store->renameSheet(store->sheets().front().id, "Budget & Plans");
+    settle();
+    EXPECT_EQ(readerOf(view).text(QAccessible::Name), "Sheet “Budget & Plans”");
+    settings.setLanguage(AppLanguage::japanese);
+    settle();
+    EXPECT_EQ(readerOf(view).text(QAccessible::Name), "シート「Budget & Plans」");
+    windows.back().session->select(store->sheets().back().id);
+    settle();
+    EXPECT_EQ(readerOf(view).text(QAccessible::Name), "シート「B」");
+}
+
+// Far below a surface the view has not scrolled to, each line's characters are told where the view
+// draws them: one row below the other, as the caret stands on them.
+TEST_F(SheetEditorAccessibility, CharactersAreToldWhereTheyAreDrawn) {
+    std::string text = "a = 2\nplot(a × x × y)\nplot(sin(x) × y)";
+    for (int k = 1; k <= 40; ++k)
+        text += "\n" + std::to_string(k) + " × a";
+    openSheets({text});
+    CalcTextView& view = openWindow(std::nullopt, {800, 400}).view();
+    settle();
+    QAccessibleTextInterface& read = *readerOf(view).textInterface();
+    const double pitch = view.rowPitch();
+    std::optional<QRect> above;
+    for (const int line : {3, 4, 5, 20, 21, 42}) {
+        SCOPED_TRACE(line);
+        const QTextBlock block = view.document()->findBlockByNumber(line);
+        const int offset = block.position() + 1;
+        const QRect said = read.characterRect(offset);
+        QTextCursor at(view.document());
+        at.setPosition(offset);
+        const QRect drawn = view.cursorRect(at).translated(view.viewport()->mapToGlobal(QPoint()));
+        EXPECT_EQ(said.top(), drawn.top());
+        EXPECT_EQ(said.left(), drawn.left());
+        EXPECT_GT(said.width(), 0);
+        if (above && line == 4) {
+            EXPECT_NEAR(said.top() - above->top(), pitch, 1) << "a row below the line above";
+        }
+        above = said;
+    }
+    // A point on a character in sight is that character.
+    EXPECT_EQ(read.offsetAtPoint(read.characterRect(2).center()), 2);
+}
+
+} // namespace
+} // namespace vell::testsupport
