@@ -2,15 +2,16 @@
 // takes the new text, evaluates the selected sheet, refreshes the sessions and saves the document (the
 // save a steady typist meets at least every 2 s, asked for here at every key). The documents:
 // `BM_KeyAmongManySheets`, 100,000 sheets of a few lines each; `BM_KeyBesideHugeSheet`, a small sheet
-// beside a 50 MB sheet that is not selected. The time is the UI thread's; run on two cores, since the
-// writing may go on beside it. The `Synced` cases have a sync folder attached: each save is also pushed
-// to the shared copy, and every iteration waits, untimed, until that push is written; the time is the UI
-// thread's work for the key, the save and the push (events handled while waiting included, the wait
-// itself not).
+// beside a 50 MB sheet that is not selected. The time is the UI thread's own processor time for the key
+// and what follows it: every iteration waits in an event loop until the save is written, then as long as
+// a typist's pause; run on two cores, since the writing goes on beside it. The `Synced` cases have a sync
+// folder attached: each save is also pushed to the shared copy, and the pause lets the merge that a
+// change of the shared copy brings about run, so that its work on the UI thread is counted too.
 
 #include "Document/VellDocument.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
+#include "Saving/CloudExchange.h"
 #include "Saving/CloudSync.h"
 #include "Saving/DocumentSaver.h"
 #include "Settings/AppSettings.h"
@@ -19,12 +20,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -49,7 +53,6 @@ void typeKeys(benchmark::State& state, const VellDocument& document, bool synced
     DocumentSaver::Opened opened = DocumentSaver::open(path);
     DocumentStore store(std::move(opened.document), keyLayouts);
     DocumentSaver saver(std::move(opened.file), store, settings);
-    using Clock = std::chrono::steady_clock;
     int pushes = 0;
     if (synced) {
         while (!saver.cloud())
@@ -61,23 +64,37 @@ void typeKeys(benchmark::State& state, const VellDocument& document, bool synced
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     std::string text = store.currentSheet().text;
+    // The UI thread's own processor time: what a key, its save and its push take from the thread that
+    // paints, apart from the writes made beside it (and from the time spent asleep waiting for them).
+    const auto threadTime = [] {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
+    };
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = threadTime();
         text += '1';
         store.setText(*store.currentSheetID(), text);
         saver.saveNow();
         QCoreApplication::processEvents();
-        Clock::duration busy = Clock::now() - start;
-        if (synced) {
-            const int before = pushes;
-            while (pushes == before) {
-                QThread::usleep(200);
-                const Clock::time_point handling = Clock::now();
-                QCoreApplication::processEvents();
-                busy += Clock::now() - handling;
-            }
-        }
-        state.SetIterationTime(std::chrono::duration<double>(busy).count());
+        // Until the save is written (and, synced, pushed), then as long as the merge a change of the
+        // shared copy brings about waits before it runs: a typist's pause.
+        QEventLoop waiting;
+        const int before = pushes;
+        bool saved = false;
+        const QMetaObject::Connection written = QObject::connect(&saver, &DocumentSaver::saved, [&] {
+            saved = true;
+            if (!synced) waiting.quit();
+        });
+        QMetaObject::Connection pushed;
+        if (synced)
+            pushed = QObject::connect(saver.cloud(), &CloudSync::written, &waiting, &QEventLoop::quit);
+        if (synced ? pushes == before : !saved) waiting.exec();
+        QObject::disconnect(written);
+        QObject::disconnect(pushed);
+        QTimer::singleShot(CloudExchange::mergeDelayMilliseconds + 200, &waiting, &QEventLoop::quit);
+        waiting.exec();
+        state.SetIterationTime(threadTime() - start);
     }
     saver.applicationWillTerminate();
 }
@@ -85,7 +102,7 @@ void typeKeys(benchmark::State& state, const VellDocument& document, bool synced
 void BM_KeyAmongManySheets(benchmark::State& state) {
     typeKeys(state, bench::manySheets());
 }
-BENCHMARK(BM_KeyAmongManySheets)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeyAmongManySheets)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 void BM_KeyAmongManySheetsSynced(benchmark::State& state) {
     typeKeys(state, bench::manySheets(), true);
@@ -95,7 +112,7 @@ BENCHMARK(BM_KeyAmongManySheetsSynced)->Unit(benchmark::kMillisecond)->Iteration
 void BM_KeyBesideHugeSheet(benchmark::State& state) {
     typeKeys(state, bench::hugeSheetBeside());
 }
-BENCHMARK(BM_KeyBesideHugeSheet)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeyBesideHugeSheet)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 void BM_KeyBesideHugeSheetSynced(benchmark::State& state) {
     typeKeys(state, bench::hugeSheetBeside(), true);

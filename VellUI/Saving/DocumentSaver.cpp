@@ -2,6 +2,7 @@
 
 #include "Saving/CloudExchange.h"
 #include "Saving/DocumentWriter.h"
+#include "Saving/HeldBytes.h"
 #include "Saving/LastResort.h"
 #include "Saving/RescuePlace.h"
 #include "Saving/RescueTakeIn.h"
@@ -104,7 +105,7 @@ DocumentSaver::Machinery::Machinery(DocumentSaver& owner, std::optional<Document
                            if (writer) writer->finish();
                        },
                    .bytesToPush = [this] { return bytesToPush(); },
-                   .encoded = [this] { return std::make_shared<const std::string>(encodedDocument()); },
+                   .encoded = [this] { return heldBytes(encodedDocument()); },
                }),
       lastResort(services.lastResort) {
     if (!file) return;
@@ -390,7 +391,7 @@ DocumentSaver::Machinery::Bytes DocumentSaver::Machinery::bytesToPush() {
     if (writer && progress.isWritingStaged()) return nullptr;
     // The bytes last written are the document as it stands: nothing to encode.
     if (Bytes written = progress.stagedBytes()) return written;
-    return std::make_shared<const std::string>(encodedDocument());
+    return heldBytes(encodedDocument());
 }
 
 } // namespace vell

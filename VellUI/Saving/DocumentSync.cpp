@@ -1,6 +1,7 @@
 #include "Saving/DocumentSync.h"
 
 #include "Saving/DocumentFile.h"
+#include "Saving/HeldBytes.h"
 #include "Saving/RealFolder.h"
 #include "Settings/UiText.h"
 
@@ -323,10 +324,10 @@ DocumentSync::Fetched DocumentSync::fetch(const SharedCopy& copy, const Known& k
     if (const std::optional<QByteArray> bytes = copy.read()) {
         // Bytes this store wrote or read last hold nothing new.
         if (!known.holds(viewOf(*bytes))) {
-            fetched.data = std::make_shared<const std::string>(viewOf(*bytes));
+            fetched.data = heldBytes(std::string(viewOf(*bytes)));
             try {
                 fetched.copy = decodeCopy(*fetched.data, QStringLiteral("the shared copy"), fetched);
-                fetched.content = std::make_shared<const std::string>(fetched.copy->encode());
+                fetched.content = heldBytes(fetched.copy->encode());
             } catch (const std::exception&) {
                 // Left out and remembered, so the next push replaces it.
                 fetched.copy.reset();
@@ -367,9 +368,9 @@ std::optional<DocumentSync::Merge> DocumentSync::land(Fetched fetched, const Vel
         read = agreed_->read;
         written = agreed_->written;
     }
-    // Decoded where the fetch was made; here only when it was not.
-    read.document = read.decoded();
-    written.document = written.decoded();
+    // Decoded where the fetch was made. A base that a push replaced since is held as its bytes alone and
+    // is not decoded on this thread: sheets whose lines carry identities merge without one, and a sheet
+    // of the earlier form merged without it keeps both versions of what differs.
     // Each copy is held once, shared with the base when it becomes part of it, and folded in where it is.
     std::vector<std::shared_ptr<const VellDocument>> copies;
     if (fetched.data) {
@@ -498,11 +499,11 @@ void DocumentSync::conclude(const std::vector<SharedCopy::ConflictVersion>& take
 
 void DocumentSync::conclude(const std::vector<SharedCopy::ConflictVersion>& takenIn,
                             std::optional<std::string> written) {
-    conclude(takenIn, written ? std::make_shared<const std::string>(std::move(*written)) : nullptr);
+    conclude(takenIn, written ? heldBytes(std::move(*written)) : nullptr);
 }
 
 void DocumentSync::push(std::string bytes) {
-    push(std::make_shared<const std::string>(std::move(bytes)));
+    push(heldBytes(std::move(bytes)));
 }
 
 void DocumentSync::push(Bytes bytes) {

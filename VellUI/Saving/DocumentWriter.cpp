@@ -1,5 +1,7 @@
 #include "Saving/DocumentWriter.h"
 
+#include "Saving/HeldBytes.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -92,7 +94,7 @@ void DocumentWriter::run() {
 
 DocumentWriter::Result DocumentWriter::writeStaged(std::uint64_t generation,
                                                    const std::shared_ptr<const DocumentPieces>& pieces) {
-    auto bytes = std::make_shared<std::string>(pieces->join());
+    auto bytes = heldBytes(pieces->join());
     int errorNumber = 0;
     if (!file_.saveEncoded(*bytes, &errorNumber)) return {generation, nullptr, errorNumber};
     return {generation, std::move(bytes)};
