@@ -24,12 +24,6 @@ std::int64_t dayOf(std::int64_t seconds) {
     return seconds >= 0 ? seconds / secondsPerDay : -((-seconds + secondsPerDay - 1) / secondsPerDay);
 }
 
-struct DotHash {
-    std::size_t operator()(const Dot& dot) const {
-        return std::hash<std::uint64_t>{}(dot.count * 0x9E3779B97F4A7C15ULL ^ dot.writer);
-    }
-};
-
 bool isRoot(const Dot& dot) {
     return dot.writer == SheetLines::root;
 }
@@ -105,6 +99,99 @@ std::vector<std::uint64_t> hashesOf(std::string_view text) {
     return hashes;
 }
 
+// Dots to values, by open addressing: the identities of tens of thousands of lines are looked up at every
+// save and merge.
+template <typename Value>
+class DotMap {
+public:
+    explicit DotMap(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+    // The value at that dot, and whether it was put there now.
+    std::pair<Value*, bool> emplace(const Dot& dot, Value value) {
+        if ((size_ + 1) * 2 > slots_.size()) grow();
+        for (std::size_t at = hashOf(dot) & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (!slot.used) {
+                slot = {dot, std::move(value), true};
+                ++size_;
+                return {&slot.value, true};
+            }
+            if (slot.dot == dot) return {&slot.value, false};
+        }
+    }
+    Value* find(const Dot& dot) {
+        for (std::size_t at = hashOf(dot) & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (!slot.used) return nullptr;
+            if (slot.dot == dot) return &slot.value;
+        }
+    }
+    bool contains(const Dot& dot) { return find(dot) != nullptr; }
+    template <typename Visit>
+    void forEach(Visit&& visit) {
+        for (Slot& slot : slots_)
+            if (slot.used) visit(slot.dot, slot.value);
+    }
+
+private:
+    struct Slot {
+        Dot dot;
+        Value value{};
+        bool used = false;
+    };
+    static std::size_t hashOf(const Dot& dot) {
+        std::uint64_t h =
+            dot.count * 0x9E3779B97F4A7C15ULL ^ (std::uint64_t{dot.writer} * 0xC2B2AE3D27D4EB4FULL);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (Slot& slot : old)
+            if (slot.used) emplace(slot.dot, std::move(slot.value));
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The versions of one line while it is built: nearly always one, kept in place.
+template <typename Version>
+class VersionList {
+public:
+    void push_back(const Version& version) {
+        if (!spilled_ && size_ < inline_.size()) {
+            inline_[size_++] = version;
+            return;
+        }
+        if (!spilled_) {
+            spill_.assign(inline_.begin(), inline_.begin() + size_);
+            spilled_ = true;
+        }
+        spill_.push_back(version);
+        ++size_;
+    }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    Version* begin() { return spilled_ ? spill_.data() : inline_.data(); }
+    Version* end() { return begin() + size_; }
+    const Version* begin() const { return spilled_ ? spill_.data() : inline_.data(); }
+    const Version* end() const { return begin() + size_; }
+
+private:
+    std::array<Version, 2> inline_{};
+    std::uint32_t size_ = 0;
+    bool spilled_ = false;
+    std::vector<Version> spill_;
+};
+
 } // namespace
 
 // A sheet's identities while they are built: lines in any order, writers in the order of their names.
@@ -112,12 +199,14 @@ struct SheetLinesWork {
     struct Version {
         Dot dot;
         std::string_view text;
+        // The text's hash, when the one who put it here knew it.
+        std::optional<std::uint64_t> hash = std::nullopt;
     };
     struct Line {
         Dot id;
         Dot parent;
         bool leftChild = false;
-        std::vector<Version> versions;
+        VersionList<Version> versions;
         std::optional<Dot> lockDot;
         bool locked = false;
     };
@@ -178,44 +267,66 @@ struct SheetLinesWork {
 
     // The lines that hold a version, and those above them, in the tree's order, with the text they show.
     std::shared_ptr<SheetLines> finish(std::string* text, std::vector<std::int64_t>* lockedLines) {
-        std::unordered_map<Dot, std::size_t, DotHash> index;
-        index.reserve(lines.size());
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        const std::size_t count = lines.size();
+        DotMap<std::size_t> index(count);
+        for (std::size_t i = 0; i < count; ++i)
             index.emplace(lines[i].id, i);
-        const auto parentOf = [&](std::size_t i) -> std::size_t {
-            if (isRoot(lines[i].parent)) return noLine;
-            const auto found = index.find(lines[i].parent);
-            return found == index.end() ? noLine : found->second;
-        };
-        std::vector<char> needed(lines.size(), 0);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<std::size_t> parents(count, noLine);
+        for (std::size_t i = 0; i < count; ++i)
+            if (!isRoot(lines[i].parent))
+                if (const std::size_t* found = index.find(lines[i].parent)) parents[i] = *found;
+        std::vector<char> needed(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
             if (lines[i].versions.empty()) continue;
             // Up to the root, or to a line marked already; a circle stops where it began.
             std::size_t at = i;
             std::size_t steps = 0;
-            while (at != noLine && !needed[at] && steps++ <= lines.size()) {
+            while (at != noLine && !needed[at] && steps++ <= count) {
                 needed[at] = 1;
-                at = parentOf(at);
+                at = parents[at];
             }
         }
-        // Children by side; a line whose parent is missing hangs at the root.
-        std::vector<std::vector<std::size_t>> left(lines.size() + 1), right(lines.size() + 1);
-        const std::size_t rootSlot = lines.size();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Children by side, each side's in one run of an array; a line whose parent is missing hangs at
+        // the root.
+        const std::size_t rootSlot = count;
+        std::vector<std::size_t> slotOf(count, rootSlot);
+        std::vector<char> toLeft(count, 0);
+        std::vector<std::uint32_t> leftStart(count + 2, 0), rightStart(count + 2, 0);
+        for (std::size_t i = 0; i < count; ++i) {
             if (!needed[i]) continue;
-            const std::size_t parent = parentOf(i);
-            const std::size_t slot = parent == noLine || !needed[parent] ? rootSlot : parent;
-            const bool toLeft = slot != rootSlot && lines[i].leftChild;
-            (toLeft ? left : right)[slot].push_back(i);
+            const std::size_t parent = parents[i];
+            slotOf[i] = parent == noLine || !needed[parent] ? rootSlot : parent;
+            toLeft[i] = slotOf[i] != rootSlot && lines[i].leftChild;
+            ++(toLeft[i] ? leftStart : rightStart)[slotOf[i] + 1];
+        }
+        for (std::size_t slot = 0; slot <= count; ++slot) {
+            leftStart[slot + 1] += leftStart[slot];
+            rightStart[slot + 1] += rightStart[slot];
+        }
+        std::vector<std::uint32_t> leftKids(leftStart[count + 1]), rightKids(rightStart[count + 1]);
+        {
+            std::vector<std::uint32_t> leftFill(leftStart.begin(), leftStart.end() - 1);
+            std::vector<std::uint32_t> rightFill(rightStart.begin(), rightStart.end() - 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!needed[i]) continue;
+                if (toLeft[i])
+                    leftKids[leftFill[slotOf[i]]++] = static_cast<std::uint32_t>(i);
+                else
+                    rightKids[rightFill[slotOf[i]]++] = static_cast<std::uint32_t>(i);
+            }
         }
         const auto bySibling = [&](std::size_t a, std::size_t b) { return lines[a].id < lines[b].id; };
-        for (std::size_t slot = 0; slot <= lines.size(); ++slot) {
-            std::sort(left[slot].begin(), left[slot].end(), bySibling);
-            std::sort(right[slot].begin(), right[slot].end(), bySibling);
+        for (std::size_t slot = 0; slot <= count; ++slot) {
+            if (leftStart[slot + 1] - leftStart[slot] > 1)
+                std::sort(leftKids.begin() + leftStart[slot], leftKids.begin() + leftStart[slot + 1],
+                          bySibling);
+            if (rightStart[slot + 1] - rightStart[slot] > 1)
+                std::sort(rightKids.begin() + rightStart[slot], rightKids.begin() + rightStart[slot + 1],
+                          bySibling);
         }
         std::vector<std::size_t> order;
-        order.reserve(lines.size());
-        std::vector<char> visited(lines.size() + 1, 0);
+        order.reserve(count);
+        std::vector<char> visited(count + 1, 0);
         const auto traverse = [&](std::size_t start) {
             // Each frame: the node and how far through its children it came (left ones, itself, right).
             struct Frame {
@@ -227,9 +338,10 @@ struct SheetLinesWork {
             while (!stack.empty()) {
                 Frame& top = stack.back();
                 const std::size_t node = top.node;
-                const std::size_t lefts = left[node].size();
+                const std::size_t lefts = leftStart[node + 1] - leftStart[node];
+                const std::size_t rights = rightStart[node + 1] - rightStart[node];
                 if (top.step < lefts) {
-                    const std::size_t child = left[node][top.step++];
+                    const std::size_t child = leftKids[leftStart[node] + top.step++];
                     if (!visited[child]) {
                         visited[child] = 1;
                         stack.push_back({child, 0});
@@ -237,8 +349,8 @@ struct SheetLinesWork {
                 } else if (top.step == lefts) {
                     ++top.step;
                     if (node != rootSlot) order.push_back(node);
-                } else if (top.step - lefts - 1 < right[node].size()) {
-                    const std::size_t child = right[node][top.step++ - lefts - 1];
+                } else if (top.step - lefts - 1 < rights) {
+                    const std::size_t child = rightKids[rightStart[node] + top.step++ - lefts - 1];
                     if (!visited[child]) {
                         visited[child] = 1;
                         stack.push_back({child, 0});
@@ -251,7 +363,7 @@ struct SheetLinesWork {
         traverse(rootSlot);
         // Lines in a circle of parents, which no valid form holds: at the end, in the order of their ids.
         std::vector<std::size_t> stray;
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t i = 0; i < count; ++i)
             if (needed[i] && !visited[i]) stray.push_back(i);
         std::sort(stray.begin(), stray.end(), bySibling);
         for (const std::size_t i : stray)
@@ -292,7 +404,7 @@ struct SheetLinesWork {
                 if (line.locked && lockedLines)
                     lockedLines->push_back(static_cast<std::int64_t>(out->versions_.size()));
                 out->versions_.push_back(version.dot);
-                out->lineHashes_.push_back(stableHash(version.text));
+                out->lineHashes_.push_back(version.hash ? *version.hash : stableHash(version.text));
                 if (text) {
                     if (!first) text->push_back('\n');
                     text->append(version.text);
@@ -517,47 +629,31 @@ std::shared_ptr<const SheetLines> SheetLines::commit(const std::shared_ptr<const
         moved.locked = line.locked;
         work.lines.push_back(std::move(moved));
     }
-    // Children by side, in sibling order, to find where a line goes.
-    std::unordered_map<Dot, std::size_t, DotHash> index;
-    index.reserve(work.lines.size() + texts.size());
-    for (std::size_t i = 0; i < work.lines.size(); ++i)
-        index.emplace(work.lines[i].id, i);
+    // Which old lines have right children: the line right after such a line, in the tree's order, is the
+    // leftmost below its first right child.
+    const std::size_t oldCount = work.lines.size();
+    std::vector<char> hasRight(oldCount, 0);
+    DotMap<std::size_t> oldIds(oldCount);
+    for (std::size_t i = 0; i < oldCount; ++i)
+        oldIds.emplace(work.lines[i].id, i);
+    for (const SheetLinesWork::Line& line : work.lines)
+        if (!line.leftChild && !isRoot(line.parent))
+            if (const std::size_t* parent = oldIds.find(line.parent)) hasRight[*parent] = 1;
     const std::size_t rootSlot = static_cast<std::size_t>(-2);
-    std::unordered_map<std::size_t, std::vector<std::size_t>> lefts, rights;
-    const auto slotOf = [&](const Dot& parent) -> std::size_t {
-        if (isRoot(parent)) return rootSlot;
-        const auto found = index.find(parent);
-        return found == index.end() ? rootSlot : found->second;
-    };
-    const auto addChild = [&](std::size_t i) {
-        std::vector<std::size_t>& siblings =
-            (work.lines[i].leftChild ? lefts : rights)[slotOf(work.lines[i].parent)];
-        const auto at =
-            std::lower_bound(siblings.begin(), siblings.end(), i, [&](std::size_t a, std::size_t b) {
-                return work.lines[a].id < work.lines[b].id;
-            });
-        siblings.insert(at, i);
-    };
-    for (std::size_t i = 0; i < work.lines.size(); ++i)
-        addChild(i);
     // Puts line i right after `after` (the root for the top): as its right child when it has none, else
-    // as the left child of the line that follows it, the leftmost below its first right child.
+    // as the left child of the line that follows it, which has none. Each line is put after another once,
+    // so a line put in here has no child when the next is put after it.
     const auto placeAfter = [&](std::size_t i, std::size_t after) {
         SheetLinesWork::Line& line = work.lines[i];
-        const auto right = rights.find(after);
-        if (right == rights.end() || right->second.empty()) {
-            line.parent = after == rootSlot ? Dot{root, 0} : work.lines[after].id;
+        const bool atTop = after == rootSlot;
+        const bool rightTaken = atTop ? oldCount > 0 : after < oldCount && hasRight[after];
+        if (!rightTaken) {
+            line.parent = atTop ? Dot{root, 0} : work.lines[after].id;
             line.leftChild = false;
         } else {
-            std::size_t next = right->second.front();
-            for (auto left = lefts.find(next); left != lefts.end() && !left->second.empty();
-                 left = lefts.find(next))
-                next = left->second.front();
-            line.parent = work.lines[next].id;
+            line.parent = work.lines[atTop ? 0 : after + 1].id;
             line.leftChild = true;
         }
-        index.emplace(line.id, i);
-        addChild(i);
     };
 
     std::vector<char> lockWanted(work.lines.size(), 0);
@@ -568,7 +664,7 @@ std::shared_ptr<const SheetLines> SheetLines::commit(const std::shared_ptr<const
         case Kind::written: {
             const std::size_t li = lineOfShown[from[j]];
             const Dot dot = kind[j] == Kind::written ? newDot() : mapped(old.versions_[from[j]], remap);
-            work.lines[li].versions.push_back({dot, texts[j]});
+            work.lines[li].versions.push_back({dot, texts[j], hashes[j]});
             if (lockedNow[j]) lockWanted[li] = 1;
             previousLine = li;
             continue;
@@ -576,19 +672,19 @@ std::shared_ptr<const SheetLines> SheetLines::commit(const std::shared_ptr<const
         case Kind::moved:
         case Kind::added: {
             SheetLinesWork::Line line;
-            if (kind[j] == Kind::moved && index.contains(splitOf(mapped(old.versions_[from[j]], remap))))
+            if (kind[j] == Kind::moved && oldIds.contains(splitOf(mapped(old.versions_[from[j]], remap))))
                 kind[j] = Kind::added; // moved before and back among others: a new line after all
             if (kind[j] == Kind::moved) {
                 const Dot version = mapped(old.versions_[from[j]], remap);
                 line.id = splitOf(version);
-                line.versions.push_back({version, texts[j]});
+                line.versions.push_back({version, texts[j], hashes[j]});
                 // Its lock goes with it.
                 const SheetLinesWork::Line& source = work.lines[lineOfShown[from[j]]];
                 line.lockDot = source.lockDot;
                 line.locked = source.locked;
             } else {
                 line.id = newDot();
-                line.versions.push_back({line.id, texts[j]});
+                line.versions.push_back({line.id, texts[j], hashes[j]});
             }
             work.lines.push_back(std::move(line));
             lockWanted.push_back(lockedNow[j]);
@@ -661,19 +757,20 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
     work.writers = writers.writers;
     const std::vector<std::string_view> textsA = shownLinesOf(sheetA.text);
     const std::vector<std::string_view> textsB = shownLinesOf(sheetB.text);
-    std::unordered_map<Dot, std::size_t, DotHash> index;
-    index.reserve(a.lines_.size() + b.lines_.size());
+    DotMap<std::size_t> index(a.lines_.size() + b.lines_.size());
+    work.lines.reserve(a.lines_.size() + b.lines_.size());
 
     struct Held {
+        Dot dot;
         std::string_view text;
+        std::uint64_t hash = 0;
         bool inA = false;
         bool inB = false;
-        std::size_t home = 0; // the work line it shows in
     };
-    // Every version either side holds, where it shows: a version one side moved to a line of its own
-    // shows there, whatever the other side holds.
-    std::unordered_map<Dot, Held, DotHash> held;
-    held.reserve(a.versions_.size() + b.versions_.size());
+    // Per work line, the versions either side holds there; and the lines that hold a moved version.
+    std::vector<VersionList<Held>> held;
+    held.reserve(a.lines_.size() + b.lines_.size());
+    std::vector<std::size_t> movedLines;
     const auto take = [&](const SheetLines& side, const std::vector<std::string_view>& texts,
                           const std::vector<std::uint32_t>& remap, bool isA) {
         for (const Line& line : side.lines_) {
@@ -690,8 +787,10 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
                 added.lockDot = lockDot;
                 added.locked = line.locked;
                 work.lines.push_back(std::move(added));
+                held.emplace_back();
+                if (isSplit(id)) movedLines.push_back(*found);
             } else {
-                SheetLinesWork::Line& known = work.lines[found->second];
+                SheetLinesWork::Line& known = work.lines[*found];
                 // Two forms that place one line apart (moved alike on two computers, or written by
                 // hand): the same choice from either side.
                 if (std::pair(parent, line.leftChild) < std::pair(known.parent, known.leftChild)) {
@@ -704,31 +803,69 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
                     known.locked = line.locked;
                 }
             }
-            const std::size_t at = found->second;
+            VersionList<Held>& versions = held[*found];
             for (std::uint32_t k = 0; k < line.versionCount; ++k) {
                 const Dot dot = mapped(side.versions_[line.firstVersion + k], remap);
                 const std::string_view text = texts[line.firstVersion + k];
-                auto [version, isNew] = held.emplace(dot, Held{text, isA, !isA, at});
-                if (isNew) continue;
-                (isA ? version->second.inA : version->second.inB) = true;
+                const std::uint64_t hash = side.lineHashes_[line.firstVersion + k];
+                Held* same = std::find_if(versions.begin(), versions.end(),
+                                          [&](const Held& v) { return v.dot == dot; });
+                if (same == versions.end()) {
+                    versions.push_back({dot, text, hash, isA, !isA});
+                    continue;
+                }
+                (isA ? same->inA : same->inB) = true;
                 // One dot, two texts (a form written by hand): the same text on every computer.
-                version->second.text = std::max(version->second.text, text);
-                if (id == splitOf(dot)) version->second.home = at;
+                if (same->text < text) {
+                    same->text = text;
+                    same->hash = hash;
+                }
             }
         }
     };
     take(a, textsA, writers.fromA, true);
     take(b, textsB, writers.fromB, false);
+    // A version one side moved to a line of its own shows there, whatever the other side holds: it goes
+    // from the line it was written in. Rare, so looked for only when a line holds one.
+    if (!movedLines.empty()) {
+        DotMap<std::size_t> homes(a.versions_.size() + b.versions_.size());
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (!isSplit(work.lines[i].id))
+                for (const Held& version : held[i])
+                    homes.emplace(version.dot, i);
+        for (const std::size_t moved : movedLines) {
+            const Dot version = versionOfSplit(work.lines[moved].id);
+            const std::size_t* origin = homes.find(version);
+            if (!origin) continue;
+            VersionList<Held> kept;
+            for (const Held& each : held[*origin]) {
+                if (each.dot != version) {
+                    kept.push_back(each);
+                    continue;
+                }
+                Held* there = std::find_if(held[moved].begin(), held[moved].end(),
+                                           [&](const Held& v) { return v.dot == version; });
+                if (there == held[moved].end()) {
+                    held[moved].push_back(each);
+                } else {
+                    there->inA = there->inA || each.inA;
+                    there->inB = there->inB || each.inB;
+                }
+            }
+            held[*origin] = std::move(kept);
+        }
+    }
 
     // A version one side holds stays unless the other side saw it and no longer holds it.
     std::size_t keptOfA = 0;
-    for (const auto& [dot, version] : held) {
-        const bool keep = (version.inA && version.inB) || (version.inA && !covers(seenB, dot)) ||
-                          (version.inB && !covers(seenA, dot));
-        if (!keep) continue;
-        work.lines[version.home].versions.push_back({dot, version.text});
-        if (version.inA) ++keptOfA;
-    }
+    for (std::size_t i = 0; i < held.size(); ++i)
+        for (const Held& version : held[i]) {
+            const bool keep = (version.inA && version.inB) || (version.inA && !covers(seenB, version.dot)) ||
+                              (version.inB && !covers(seenA, version.dot));
+            if (!keep) continue;
+            work.lines[i].versions.push_back({version.dot, version.text, version.hash});
+            if (version.inA) ++keptOfA;
+        }
     merged.linesDropped = a.versions_.size() - std::min(a.versions_.size(), keptOfA);
 
     const Dot nameA = mapped(a.nameDot_, writers.fromA), nameB = mapped(b.nameDot_, writers.fromB);
@@ -1018,8 +1155,8 @@ std::shared_ptr<const SheetLines> SheetLines::fromForm(std::string_view form, co
         static_cast<std::size_t>(std::count(sheet.text.begin(), sheet.text.end(), '\n')) + 1;
     const std::size_t maxLines = textLines * 8 + 100'000;
     std::size_t versionCount = 0;
-    std::unordered_set<Dot, DotHash> ids;
-    std::unordered_set<Dot, DotHash> versionDots;
+    DotMap<char> ids(textLines);
+    DotMap<char> versionDots(textLines);
     const std::vector<std::string_view> texts = shownLinesOf(sheet.text);
     std::vector<std::size_t> versionLine; // per listed version, its work line
     while (reader.peek() != ';') {
@@ -1078,9 +1215,9 @@ std::shared_ptr<const SheetLines> SheetLines::fromForm(std::string_view form, co
                 versions.assign(1, each.id);
                 if (!known(each.id)) return fail("an invalid run");
             }
-            if (!ids.insert(each.id).second) return fail("a line listed twice");
+            if (!ids.emplace(each.id, 1).second) return fail("a line listed twice");
             for (const Dot& version : versions) {
-                if (!versionDots.insert(version).second) return fail("a version listed twice");
+                if (!versionDots.emplace(version, 1).second) return fail("a version listed twice");
                 if (versionCount >= texts.size()) return fail("more lines than the text has");
                 each.versions.push_back({version, texts[versionCount++]});
             }
