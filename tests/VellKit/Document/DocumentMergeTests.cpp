@@ -722,5 +722,37 @@ TEST(DocumentMergeKeepingConflicts, TypingOnTwoComputersAtOnceMakesNoCopyAndGlue
     EXPECT_EQ(text.find("12100002"), std::string::npos);
 }
 
+// A computer whose clock runs two hours ahead wins nothing by it: its edit of a line and another
+// computer's later edit of the same line both stand, and once another computer changes the sheet after
+// seeing its version, the sheet carries that computer's own date, not one past it.
+TEST(DocumentMergeKeepingConflicts, AClockAheadWinsNothingAndMovesNoLaterDate) {
+    EngineSettingsScope scope(AppLanguage::english);
+    const Date clock = at("10:00:00");
+    const VellDocument agreed = documentOf({sheet(1, "Rent", "rent = 900\nfood = 300", at("09:00:00"))});
+    const auto edit = [](VellDocument document, std::string text, const char* writer, Date when) {
+        Sheet& rent = document.sheets[0];
+        rent.identifyLines();
+        rent.text = std::move(text);
+        rent.updatedAt = when;
+        rent.commitLines(writer, when);
+        return document;
+    };
+    const VellDocument ahead =
+        edit(agreed, "rent = 950\nfood = 300", "writerAhead", clock.addingSeconds(7200));
+    const VellDocument onTime =
+        edit(agreed, "rent = 990\nfood = 300", "writerOnTime", clock.addingSeconds(60));
+    const CopyFold both = foldCopies(onTime, false, {ahead}, {}, clock.addingSeconds(60));
+    ASSERT_TRUE(both.document);
+    EXPECT_EQ(both.document->sheets.size(), 1u) << "no copy";
+    EXPECT_EQ(both.document->sheets[0].text, "rent = 950\nrent = 990\nfood = 300");
+    // The computer on time goes on after seeing both: its date, not the one ahead.
+    const VellDocument later =
+        edit(*both.document, "rent = 950\nrent = 990\nfood = 310", "writerOnTime", clock.addingSeconds(120));
+    const CopyFold settled = foldCopies(ahead, false, {later}, {}, clock.addingSeconds(7260));
+    ASSERT_TRUE(settled.document);
+    EXPECT_EQ(settled.document->sheets[0].text, "rent = 950\nrent = 990\nfood = 310");
+    EXPECT_EQ(settled.document->sheets[0].updatedAt, clock.addingSeconds(120));
+}
+
 } // namespace
 } // namespace vell

@@ -3,6 +3,8 @@
 
 #include "SheetEditor/SheetEditorFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <cstdint>
@@ -142,6 +144,31 @@ TEST_F(SheetEditorElsewhere, AKeyInTheSecondWindowLandsWhereItsCaretWas) {
     EXPECT_EQ(sheetText(), "a = 1,000\nb = 29\nc = 3");
     settle();
     EXPECT_EQ(first.view().text(), second.view().text());
+}
+
+// Both windows' carets at the start of an empty line: what one window types there is put in after the
+// other's caret as a whole, never around it, so the other's next keys land before it, not inside it.
+TEST_F(SheetEditorElsewhere, AKeyNeverLandsInsideWhatAnotherWindowJustTypedAtItsCaret) {
+    openSheets({"price = 1200\n"});
+    Window& first = openWindow();
+    Window& second = openWindow();
+    setCaret(first.view(), 13);
+    setCaret(second.view(), 13);
+    QTest::keyClicks(&second.view(), "tax = 8%");
+    settle();
+    QTest::keyClicks(&first.view(), "qty = 3");
+    settle();
+    EXPECT_EQ(sheetText(), "price = 1200\nqty = 3tax = 8%");
+    EXPECT_EQ(first.view().text(), second.view().text());
+    // A whole line pasted in above: a caret at the start of the line below keeps to its line.
+    setCaret(first.view(), 13);
+    setCaret(second.view(), 13);
+    QGuiApplication::clipboard()->setText("rate = 2\n");
+    QTest::keyClick(&second.view(), Qt::Key_V, Qt::ControlModifier);
+    settle();
+    QTest::keyClicks(&first.view(), "n = ");
+    settle();
+    EXPECT_EQ(sheetText(), "price = 1200\nrate = 2\nn = qty = 3tax = 8%");
 }
 
 // Each window hands a key over by its place in bytes, counted on from where it typed last, and lays in
