@@ -4,7 +4,7 @@
 // bar whose commands act on this window. Every window's sheet becomes the document's selected sheet
 // when the window becomes the active one.
 
-#include "Stores/AppContext.h"
+#include "Context/AppContext.h"
 #ifndef Q_MOC_RUN
 // moc cannot read the standard headers this pulls in; it needs nothing from it.
 #include "Document/Uuid.h"

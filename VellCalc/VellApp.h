@@ -10,7 +10,7 @@
 // session's end ask the user while it cannot be saved (QuitQuestion); a quit signal, or an end where no
 // one can be asked, puts it in the rescue place, and the exit status says so.
 
-#include "Appearance/AppOwners.h"
+#include "Context/AppOwners.h"
 #include "Saving/RescueCopy.h"
 
 #include <QObject>

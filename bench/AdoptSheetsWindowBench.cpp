@@ -8,7 +8,7 @@
 // counted; `longest` is the longest single stretch of it, what a key typed meanwhile waits at most. Run
 // offscreen (QT_QPA_PLATFORM=offscreen, set here when unset), on two cores.
 
-#include "Appearance/AppOwners.h"
+#include "Context/AppOwners.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "Saving/DocumentSaver.h"

@@ -4,7 +4,7 @@
 // deleted again; a key typed into the selected sheet, as the window's lists take the changed document.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
 
-#include "Appearance/AppOwners.h"
+#include "Context/AppOwners.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "Settings/AppSettings.h"

@@ -21,6 +21,7 @@
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetWindowBench --profile return
 
 #include "Appearance/Appearance.h"
+#include "Context/AppContext.h"
 #include "ManySheets.h"
 #include "QtBenchmarkMain.h"
 #include "Saving/DocumentSaver.h"
@@ -30,7 +31,6 @@
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
 #include "SheetGenerator.h"
-#include "Stores/AppContext.h"
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Stores/SheetListModel.h"

@@ -4,8 +4,8 @@
 // sheet column alone, as the sheet-list preferences say; the window's settings, help and terms dialogs,
 // with the terms shown as a gate until the current terms are accepted. It keeps no document state.
 
+#include "Context/AppContext.h"
 #include "Dialogs/WindowDialog.h"
-#include "Stores/AppContext.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,8 +5,8 @@
 // appearance over them, the keypad layouts, the view switches and a document store, whose evaluations
 // hold the budget's clock still. The engine settings are restored on leaving.
 
-#include "Appearance/AppOwners.h"
 #include "Appearance/Appearance.h"
+#include "Context/AppOwners.h"
 #include "Engine/L10n.h"
 #include "Settings/AppSettings.h"
 #include "Settings/KeyLayoutStore.h"

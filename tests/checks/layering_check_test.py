@@ -34,6 +34,9 @@ WRONG_INCLUDES = [
     ("VellUI/Window/Window.h", '#include "Screens/SettingsView.h"', "and VellUI/Screens/ are siblings"),
     ("VellUI/Keypad/KeypadView.h", '#include "SheetEditor/Editor.h"', "VellUI/SheetEditor/ is a floor above"),
     ("VellUI/Appearance/Theme.h", '#include "Screens/SettingsView.h"', "VellUI/Screens/ is a floor above"),
+    ("VellUI/Appearance/Theme.h", '#include "Saving/Saver.h"', "VellUI/Saving/ is a floor above"),
+    ("VellUI/Saving/Saver.h", '#include "Context/Owners.h"', "VellUI/Context/ is a floor above"),
+    ("VellUI/Stores/Store.h", '#include "Context/Owners.h"', "VellUI/Context/ is a floor above"),
     ("VellUI/Gadgets/Gadget.h", '#include "Stores/Store.h"', "VellUI/Gadgets/ is on no floor"),
 ]
 

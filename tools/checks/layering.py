@@ -28,14 +28,16 @@ TOP_FOLDERS = ["VellKit", "VellUI", "VellCalc"]
 FLOORS = [
     {"Settings"},
     {"Stores"},
-    {"Saving"},
     {"Appearance"},
-    {"Dialogs"},
+    {"Dialogs", "Saving"},
+    {"Context"},
     {"Plots", "Keypad"},
     {"SheetEditor"},
     {"Window", "Screens"},
 ]
-VIEW_FOLDERS = set().union(*FLOORS[FLOORS.index({"Appearance"}) :])
+# The application's owners, over the saving and the appearance, which the views are handed.
+OWNER_FOLDERS = {"Saving", "Context"}
+VIEW_FOLDERS = set().union(*FLOORS[FLOORS.index({"Appearance"}) :]) - OWNER_FOLDERS
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

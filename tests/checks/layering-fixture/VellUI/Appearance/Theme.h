@@ -1,5 +1,5 @@
 #pragma once
 
-#include "Saving/Saver.h"
+#include "Stores/Store.h"
 
 #include <QColor>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Context/Owners.h"
 #include "Keypad/KeypadView.h"
 #include "SheetEditor/Editor.h"
 #include "Window/Window.h"

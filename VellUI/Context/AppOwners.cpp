@@ -1,4 +1,4 @@
-#include "Appearance/AppOwners.h"
+#include "Context/AppOwners.h"
 
 #include "Appearance/Appearance.h"
 #include "Settings/AppSettings.h"

@@ -6,8 +6,8 @@
 // file, the store on it, the saver following the store, the sheets' evaluations and the list of sheets.
 // The application, the tests' context and the benchmarks all make them here.
 
+#include "Context/AppContext.h"
 #include "Saving/DocumentSaver.h"
-#include "Stores/AppContext.h"
 #include "Stores/SheetEvaluations.h"
 
 #include <QString>

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "Appearance/Theme.h"
+#include "Saving/Saver.h"
