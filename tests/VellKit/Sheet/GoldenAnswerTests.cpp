@@ -10,6 +10,7 @@
 // VELL_WRITE_GOLDEN set to this folder's golden/ directory and look at the difference.
 
 #include "../../../bench/SheetGenerator.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 
@@ -105,7 +106,7 @@ std::string report(const std::string& sheet, const std::vector<SharedSheet>& oth
     std::size_t number = 0;
     // As DocumentEvaluator::evaluate, with the budget's clock held still: a sanitizer build on a busy
     // machine would meet the time limit.
-    ProgramRunner runner(DocumentEvaluator::splitLines(sheet), others, testsupport::frozenClock());
+    ProgramRunner runner(SheetLineRules::splitLines(sheet), others, testsupport::frozenClock());
     for (const LineResult& result : runner.run()) {
         out += std::to_string(++number);
         out += ' ';

@@ -98,8 +98,8 @@ protected:
     }
     static bool keepsNoHistory(const DocumentStore& store) { return store.histories_.empty(); }
     // The answers of that sheet of the store opened last (the selected one when none is named).
-    const std::vector<LineResult>& results(std::optional<Uuid> sheetID = std::nullopt) const {
-        return evaluations->results(sheetID);
+    std::vector<LineResult> results(std::optional<Uuid> sheetID = std::nullopt) const {
+        return evaluations->results(sheetID).toVector();
     }
 
     // Documents of sheets 1, 2, 3 ... with the given texts, the first one selected.

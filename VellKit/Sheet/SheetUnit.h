@@ -1,0 +1,206 @@
+#pragma once
+
+// One top-level node of a sheet (a blank line, a note, a line, or a block with its body) with its
+// lines, as a sheet evaluated in parts keeps it from one evaluation to the next: what its last run read
+// of the lines above it and what it wrote for the lines below, and, of each of its lines, the units that
+// gave the line its value and its result and those that read its value by number.
+
+#include "Engine/Value.h"
+#include "Sheet/LineContext.h"
+#include "Sheet/LineReading.h"
+#include "Sheet/ProgramNode.h"
+#include "Sheet/SheetResults.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vell {
+
+class SheetUnit;
+struct NameSlot;
+struct UnitChunk;
+
+// Units in document order.
+class UnitList {
+public:
+    bool empty() const { return units_.empty(); }
+    auto begin() const { return units_.begin(); }
+    auto end() const { return units_.end(); }
+    // Keeps the order; nothing when the unit is in already.
+    void insert(SheetUnit* unit);
+    void erase(const SheetUnit* unit);
+    bool contains(const SheetUnit* unit) const;
+    // The last unit before the place, and the first after it; null for none.
+    SheetUnit* before(std::uint64_t label) const;
+    SheetUnit* after(std::uint64_t label) const;
+    // The units after `from` up to and including `through` (the end when null).
+    template <typename F>
+    void eachBetween(std::uint64_t from, const SheetUnit* through, F&& f) const;
+
+private:
+    std::vector<SheetUnit*>::const_iterator firstAfter(std::uint64_t label) const;
+    std::vector<SheetUnit*> units_;
+};
+
+// A line of the sheet, which stays the same object while its unit is part of the sheet.
+struct SheetLine {
+    std::string text;
+    SheetUnit* unit = nullptr;
+    // The units that gave it a value or a result: its own unit, and those that called a function whose
+    // body holds it.
+    UnitList valueWriters;
+    UnitList resultWriters;
+    // The units that read its value by its number.
+    UnitList readers;
+    // The result the line shows: that of the last unit to give it one.
+    SheetResults::Entry shown;
+};
+
+// What a unit's run read of the lines above it.
+struct UnitReads {
+    struct Name {
+        NameSlot* slot;
+        std::optional<Value> value;
+    };
+    struct Line {
+        std::int64_t number;
+        SheetLine* line; // null for a number outside the sheet
+        std::optional<Value> value;
+    };
+    struct Function {
+        NameSlot* slot;
+        const ProgramFunction* function;
+    };
+    std::vector<Name> names;
+    std::optional<std::optional<Value>> previous;
+    std::optional<RunningSum::Settled> block;
+    std::optional<RunningSum::Settled> sheet;
+    std::vector<Line> lines;
+    std::vector<Function> functions;
+    bool others = false;
+};
+
+// What a unit's run wrote for the lines below it.
+struct UnitWrites {
+    struct Line {
+        SheetLine* line;
+        std::optional<Value> value;
+        SheetResults::Entry result; // null when it gave the line none
+    };
+    std::vector<std::pair<NameSlot*, Value>> names;
+    std::optional<Value> previous;
+    bool clearsBlock = false;
+    std::vector<Value> block; // since its last clear
+    std::vector<Value> sheet;
+    std::vector<Line> lines;
+    std::vector<std::pair<NameSlot*, std::shared_ptr<const ProgramFunction>>> functions;
+};
+
+// The units that write and read a name, or a function's name.
+struct NameSlot {
+    std::string name;
+    UnitList writers;
+    UnitList readers;
+};
+
+class SheetUnit {
+public:
+    // Neighbours in document order, and the place: larger further down.
+    SheetUnit* previous = nullptr;
+    SheetUnit* next = nullptr;
+    std::uint64_t label = 0;
+    // Where it stands in the index of the units (see SheetUnits).
+    UnitChunk* chunk = nullptr;
+    std::uint32_t slot = 0;
+
+    // A vector made once: its lines stay where they are.
+    std::vector<SheetLine> lines;
+    ProgramNode::Case kind = ProgramNode::Case::blank;
+    std::string_view text; // of a line: its trimmed text
+    ProgramNodes nodes;    // of a block: read from its own lines, numbered from its first
+    std::size_t bytes = 0; // of its lines, each with the line break after it
+    LineReadings readings;
+
+    UnitReads reads;
+    UnitWrites writes;
+    std::int64_t steps = 0;
+
+    bool alive = true;
+    // To be run, not only checked: new, or its last run is not to be kept.
+    bool forced = true;
+    bool queued = false;
+    bool runThisRound = false;
+    bool unsure = false;
+
+    std::size_t lineCount() const { return lines.size(); }
+    // The result written for the line, or null.
+    const UnitWrites::Line* writeFor(const SheetLine* line) const {
+        for (const UnitWrites::Line& write : writes.lines)
+            if (write.line == line) return &write;
+        return nullptr;
+    }
+};
+
+inline std::vector<SheetUnit*>::const_iterator UnitList::firstAfter(std::uint64_t label) const {
+    if (units_.empty() || units_.back()->label <= label) return units_.end();
+    return std::upper_bound(units_.begin(), units_.end(), label,
+                            [](std::uint64_t at, const SheetUnit* unit) { return at < unit->label; });
+}
+
+inline void UnitList::insert(SheetUnit* unit) {
+    if (units_.empty() || units_.back()->label < unit->label) {
+        units_.push_back(unit);
+        return;
+    }
+    const auto at =
+        std::lower_bound(units_.begin(), units_.end(), unit->label,
+                         [](const SheetUnit* in, std::uint64_t label) { return in->label < label; });
+    if (at != units_.end() && *at == unit) return;
+    units_.insert(at, unit);
+}
+
+inline void UnitList::erase(const SheetUnit* unit) {
+    const auto at =
+        std::lower_bound(units_.begin(), units_.end(), unit->label,
+                         [](const SheetUnit* in, std::uint64_t label) { return in->label < label; });
+    if (at != units_.end() && *at == unit) units_.erase(at);
+}
+
+inline bool UnitList::contains(const SheetUnit* unit) const {
+    const auto at =
+        std::lower_bound(units_.begin(), units_.end(), unit->label,
+                         [](const SheetUnit* in, std::uint64_t label) { return in->label < label; });
+    return at != units_.end() && *at == unit;
+}
+
+inline SheetUnit* UnitList::before(std::uint64_t label) const {
+    if (units_.empty()) return nullptr;
+    if (units_.back()->label < label) return units_.back();
+    const auto at =
+        std::lower_bound(units_.begin(), units_.end(), label,
+                         [](const SheetUnit* in, std::uint64_t place) { return in->label < place; });
+    return at == units_.begin() ? nullptr : *(at - 1);
+}
+
+inline SheetUnit* UnitList::after(std::uint64_t label) const {
+    const auto at = firstAfter(label);
+    return at == units_.end() ? nullptr : *at;
+}
+
+template <typename F>
+void UnitList::eachBetween(std::uint64_t from, const SheetUnit* through, F&& f) const {
+    // Copied first: f may change the lists.
+    std::vector<SheetUnit*> found;
+    for (auto at = firstAfter(from); at != units_.end() && (!through || (*at)->label <= through->label); ++at)
+        found.push_back(*at);
+    for (SheetUnit* unit : found)
+        f(*unit);
+}
+
+} // namespace vell
