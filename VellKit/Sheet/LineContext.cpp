@@ -175,6 +175,7 @@ void LineContext::reset(Surroundings* surroundings) {
     locals.clear();
     byLine_.clear();
     lines_.clear();
+    ownLinesRead_.clear();
 }
 
 LineContext::Written LineContext::takeWritten() {
@@ -189,10 +190,12 @@ LineContext::Written LineContext::takeWritten() {
         if (byLine_[line])
             written.lines.emplace_back(static_cast<std::int64_t>(line), std::move(*byLine_[line]));
     written.functions = std::move(functions);
+    written.ownLinesRead = std::move(ownLinesRead_);
     names_ = {};
     functions = {};
     lines_.clear();
     byLine_.clear();
+    ownLinesRead_.clear();
     return written;
 }
 
@@ -300,9 +303,15 @@ void LineContext::recordLine(std::int64_t line, Value value) {
 std::optional<Value> LineContext::lineValue(std::int64_t line) {
     if (line < 1) return std::nullopt;
     const auto at = static_cast<std::size_t>(line);
-    if (at < byLine_.size() && byLine_[at]) return byLine_[at];
+    const auto own = [&](const Value& value) {
+        // Which line a number names moves with the lines: the surroundings are told even so.
+        if (surroundings_ && (ownLinesRead_.empty() || ownLinesRead_.back() != line))
+            ownLinesRead_.push_back(line);
+        return std::optional<Value>(value);
+    };
+    if (at < byLine_.size() && byLine_[at]) return own(*byLine_[at]);
     for (const auto& [number, stored] : lines_)
-        if (number == line) return stored;
+        if (number == line) return own(stored);
     if (surroundings_) return surroundings_->line(line);
     return std::nullopt;
 }

@@ -137,6 +137,8 @@ public:
         std::vector<Value> sheet;
         std::vector<std::pair<std::int64_t, Value>> lines; // 1-based line number, value
         NameMap<ProgramFunction> functions;
+        // The numbers of lines read whose values the lines run had stored themselves.
+        std::vector<std::int64_t> ownLinesRead;
     };
 
     // With a budget of its own, whose clock starts now (an empty source means the steady clock).
@@ -216,6 +218,7 @@ private:
     // Line values: by number from 1 when lines are stored one after another, else in the order stored.
     std::vector<std::optional<Value>> byLine_;
     std::vector<std::pair<std::int64_t, Value>> lines_;
+    std::vector<std::int64_t> ownLinesRead_;
 };
 
 } // namespace vell

@@ -29,6 +29,15 @@ LineResult failure(std::string message) {
 }
 
 bool isBuiltinName(std::string_view name) {
+    // Asked at every call of a function the sheet does not define: an ASCII name is lowered in place.
+    if (unicode::isAscii(name)) {
+        char lower[16];
+        if (name.size() > sizeof lower) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        return std::find(Evaluator::builtinNames.begin(), Evaluator::builtinNames.end(),
+                         std::string_view(lower, name.size())) != Evaluator::builtinNames.end();
+    }
     const std::string lower = unicode::toLower(name);
     return std::find(Evaluator::builtinNames.begin(), Evaluator::builtinNames.end(), lower) !=
            Evaluator::builtinNames.end();
@@ -558,7 +567,7 @@ const ProgramFunction* ProgramRunner::findFunction(std::string_view name) {
     // which the context searches itself when none is found here. A function this sheet lacks would
     // be looked for among the other sheets, had it any: the line reads them either way.
     if (homeStack_.empty() && others_.empty()) {
-        if (!context_.sheetFunction(name)) readOthers_ = true;
+        if (!context_.sheetFunction(name) && !isBuiltinName(name)) readOthers_ = true;
         return nullptr;
     }
     if (!homeStack_.empty()) {
@@ -573,9 +582,10 @@ const ProgramFunction* ProgramRunner::findFunction(std::string_view name) {
             }
     }
     if (const ProgramFunction* function = context_.sheetFunction(name)) return function;
+    // The other sheets are not asked for a built-in name.
+    if (isBuiltinName(name)) return nullptr;
     readOthers_ = true;
-    // Without other sheets there is nothing more to find, and no need to tell a built-in name.
-    if (others_.empty() || isBuiltinName(name)) return nullptr;
+    if (others_.empty()) return nullptr;
     for (const auto& [sheet, table] : sharedFunctions())
         if (const ProgramFunction* function = findIn(table, name)) return function;
     return nullptr;

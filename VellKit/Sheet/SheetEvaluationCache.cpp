@@ -23,6 +23,27 @@ LineResult failure(std::string message) {
     return {LineOutcome::failure(std::move(message)), std::nullopt};
 }
 
+// A line of the units, stepped through one line at a time.
+struct LineCursor {
+    const SheetUnit* unit = nullptr;
+    std::size_t index = 0;
+
+    const std::string& text() const { return unit->lines[index].text; }
+    void forward() {
+        if (++index == unit->lineCount()) {
+            unit = unit->next;
+            index = 0;
+        }
+    }
+    void back() {
+        if (index == 0) {
+            unit = unit->previous;
+            index = unit->lineCount();
+        }
+        --index;
+    }
+};
+
 } // namespace
 
 // What the unit being run finds where it stands, noted as what it read.
@@ -30,9 +51,10 @@ class SheetEvaluationCache::Surroundings final : public LineContext::Surrounding
 public:
     Surroundings(SheetGraph& graph, const SheetUnits& units) : graph_(graph), units_(units) {}
 
-    void start(const SheetUnit& unit) {
+    void start(const SheetUnit& unit, SheetGraph::Sums found) {
         unit_ = &unit;
         reads_ = {};
+        found_ = std::move(found);
     }
     UnitReads take() { return std::exchange(reads_, {}); }
     void forgetPlaces() { places_.clear(); }
@@ -49,11 +71,11 @@ public:
         return *reads_.previous;
     }
     RunningSum::Settled blockSum() override {
-        if (!reads_.block) reads_.block = graph_.blockAt(*unit_);
+        if (!reads_.block) reads_.block = found_.block ? *found_.block : graph_.blockAt(*unit_);
         return *reads_.block;
     }
     RunningSum::Settled sheetSum() override {
-        if (!reads_.sheet) reads_.sheet = graph_.sheetAt(*unit_);
+        if (!reads_.sheet) reads_.sheet = found_.sheet ? *found_.sheet : graph_.sheetAt(*unit_);
         return *reads_.sheet;
     }
     std::optional<Value> line(std::int64_t number) override {
@@ -65,11 +87,11 @@ public:
     }
     const ProgramFunction* function(HashedName name) override {
         for (const auto& read : reads_.functions)
-            if (read.slot->name == name.name) return read.function;
+            if (read.slot->name == name.name) return read.function.get();
         NameSlot& slot = graph_.function(name);
         const auto* found = graph_.functionAt(slot, *unit_);
-        reads_.functions.push_back({&slot, found ? found->get() : nullptr});
-        return reads_.functions.back().function;
+        reads_.functions.push_back({&slot, found ? *found : nullptr});
+        return reads_.functions.back().function.get();
     }
     std::size_t firstLineOf(const SheetUnit* part) override {
         for (const auto& [unit, line] : places_)
@@ -83,6 +105,8 @@ private:
     const SheetUnits& units_;
     const SheetUnit* unit_ = nullptr;
     UnitReads reads_;
+    // What checking the unit's reads found, which it would find again.
+    SheetGraph::Sums found_;
     // The first lines of the units whose functions ran in this evaluation.
     std::vector<std::pair<const SheetUnit*, std::size_t>> places_;
 };
@@ -265,7 +289,7 @@ SheetEvaluationCache::compare(std::string_view text, std::optional<Unchanged> un
         if (from <= to && to <= text.size() && (from == 0 || text[from - 1] == '\n') &&
             (keptBelow == 0 || text[to] == '\n')) {
             edit.lines = linesOf(text.substr(from, to - from));
-            return edit;
+            return trimmed(std::move(edit));
         }
     }
     // Line by line from the top, then from the bottom.
@@ -311,37 +335,67 @@ SheetEvaluationCache::compare(std::string_view text, std::optional<Unchanged> un
     }
     edit.removed = lineCount - edit.first - keptBelow;
     edit.lines = linesOf(text.substr(offset, end - offset));
+    return trimmed(std::move(edit));
+}
+
+std::optional<SheetEvaluationCache::Edit> SheetEvaluationCache::trimmed(Edit edit) const {
+    // Lines the edit left as they were, at either end of it, stay: a line break typed at the end of a
+    // line inserts a line after it and changes none.
+    std::size_t same = 0;
+    if (edit.removed > 0) {
+        const auto [unit, index] = units_.unitAt(edit.first);
+        LineCursor old{unit, index};
+        while (same < edit.removed && same < edit.lines.size() && old.text() == edit.lines[same]) {
+            ++same;
+            if (same < edit.removed) old.forward();
+        }
+    }
+    std::size_t sameEnd = 0;
+    if (edit.removed > same) {
+        const auto [unit, index] = units_.unitAt(edit.first + edit.removed - 1);
+        LineCursor old{unit, index};
+        while (same + sameEnd < edit.removed && same + sameEnd < edit.lines.size() &&
+               old.text() == edit.lines[edit.lines.size() - 1 - sameEnd]) {
+            ++sameEnd;
+            if (same + sameEnd < edit.removed) old.back();
+        }
+    }
+    edit.first += same;
+    edit.removed -= same + sameEnd;
+    edit.lines.erase(edit.lines.end() - static_cast<std::ptrdiff_t>(sameEnd), edit.lines.end());
+    edit.lines.erase(edit.lines.begin(), edit.lines.begin() + static_cast<std::ptrdiff_t>(same));
+    if (edit.removed == 0 && edit.lines.empty()) return std::nullopt;
     return edit;
 }
 
 void SheetEvaluationCache::apply(const Edit& edit) {
     const std::size_t first = edit.first;
-    const std::size_t added = edit.lines.size();
     const std::size_t oldCount = units_.lineCount();
-    const auto shift = static_cast<std::ptrdiff_t>(added) - static_cast<std::ptrdiff_t>(edit.removed);
+    const auto shift =
+        static_cast<std::ptrdiff_t>(edit.lines.size()) - static_cast<std::ptrdiff_t>(edit.removed);
+    const std::size_t newCount = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(oldCount) + shift);
+    const std::size_t editEnd = first + edit.lines.size(); // new numbering
+    const std::size_t belowFrom = first + edit.removed;    // old numbering
+    const auto oldOf = [&](std::size_t line) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(line) - shift);
+    };
 
     // Read again from the unit that held the first line changed, or from a line above it that begins a
-    // top-level node whatever comes after it (an edit may join that line's block to the lines below).
-    const auto [held, heldIndex] = units_.unitAt(first);
-    SheetUnit* from = held;
-    std::size_t start = units_.firstLine(*held);
+    // top-level node whatever comes after it (an edit may join the lines below to that line's block).
+    std::size_t start = first;
+    SheetUnit* from = nullptr;
+    if (first < oldCount) {
+        from = units_.unitAt(first).first;
+        start = units_.firstLine(*from);
+    }
     {
-        const SheetUnit* unit = held;
-        std::size_t index = heldIndex;
-        std::size_t line = first;
-        bool atChanged = true;
-        for (;;) {
-            const std::string_view text =
-                atChanged ? edit.lines.front() : std::string_view(unit->lines[index].text);
-            if (line == 0 || Program::startsTopLevelNode(text)) break;
-            atChanged = false;
+        const auto textAt = [&](std::size_t at) -> std::string_view {
+            if (at >= first && at < editEnd) return edit.lines[at - first];
+            return units_.lineAt(at < first ? at : oldOf(at))->text;
+        };
+        std::size_t line = std::min(first, newCount - 1);
+        while (line > 0 && !Program::startsTopLevelNode(textAt(line)))
             --line;
-            if (index == 0) {
-                unit = unit->previous;
-                index = unit->lineCount();
-            }
-            --index;
-        }
         if (line < start) {
             start = line;
             from = units_.unitAt(line).first;
@@ -351,61 +405,53 @@ void SheetEvaluationCache::apply(const Edit& edit) {
     // The lines to read: those above the edit from `start`, the edit's, and as many below as the last
     // node read takes, until a node ends where one ended before the edit.
     std::vector<std::string_view> lines;
-    {
-        const SheetUnit* unit = from;
-        std::size_t index = 0;
+    if (from) {
+        LineCursor above{from, 0};
         for (std::size_t line = start; line < first; ++line) {
-            lines.push_back(unit->lines[index].text);
-            if (++index == unit->lineCount()) {
-                unit = unit->next;
-                index = 0;
-            }
+            lines.push_back(above.text());
+            above.forward();
         }
     }
     lines.insert(lines.end(), edit.lines.begin(), edit.lines.end());
-    const std::size_t editEnd = first + added;          // new numbering
-    const std::size_t belowFrom = first + edit.removed; // old numbering
-    std::size_t below = 0;                              // of the old lines after the edit, taken in
-    auto [belowUnit, belowIndex] = units_.unitAt(belowFrom);
+    LineCursor below;
+    if (belowFrom < oldCount) {
+        const auto [unit, index] = units_.unitAt(belowFrom);
+        below = {unit, index};
+    }
     std::vector<std::pair<std::size_t, std::size_t>> read; // [start, end) in the new numbering
     std::size_t stop = 0;
     for (std::size_t wanted = 16;; wanted *= 4) {
-        while (below < wanted && belowUnit) {
-            lines.push_back(belowUnit->lines[belowIndex].text);
-            ++below;
-            if (++belowIndex == belowUnit->lineCount()) {
-                belowUnit = belowUnit->next;
-                belowIndex = 0;
-            }
+        for (std::size_t taken = 0; taken < wanted && below.unit; ++taken) {
+            lines.push_back(below.text());
+            below.forward();
         }
         read.clear();
         Program::Reader reader(lines, 0, lines.size());
         Program::Reader::Item item;
         bool found = false;
         for (std::size_t at = reader.position(); reader.next(item); at = reader.position()) {
-            read.emplace_back(start + at, start + reader.position());
             const std::size_t end = start + reader.position();
+            read.emplace_back(start + at, end);
             if (end < editEnd) continue;
-            // A node ends where one ended before: the nodes below are those made before, moved.
-            const std::size_t old = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(end) - shift);
-            if (old == oldCount || (old < oldCount && units_.unitAt(old).second == 0)) {
-                if (end < start + lines.size() || old == oldCount) {
-                    stop = end;
-                    found = true;
-                    break;
-                }
+            // A node ends where one began before the edit (or at the end): the nodes below are those made
+            // before, moved. A node that ends with the lines read may take more of them.
+            const std::size_t old = oldOf(end);
+            if (old == oldCount || (end < start + lines.size() && units_.unitAt(old).second == 0)) {
+                stop = end;
+                found = true;
+                break;
             }
         }
         if (found) break;
-        if (!belowUnit) {
+        if (!below.unit) {
             stop = start + lines.size();
             break;
         }
     }
-    const std::size_t stopOld = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(stop) - shift);
+    const std::size_t stopOld = oldOf(stop);
 
-    // Units outside the lines changed that read the same as before stay; the others give way.
-    SheetUnit* anchor = from->previous;
+    // Units outside the lines changed that read as before stay; the others give way.
+    SheetUnit* anchor = from ? from->previous : units_.last();
     std::vector<SheetUnit*> replaced;
     for (SheetUnit* unit = from; unit && units_.firstLine(*unit) < stopOld; unit = unit->next)
         replaced.push_back(unit);
@@ -413,12 +459,8 @@ void SheetEvaluationCache::apply(const Edit& edit) {
     for (const auto& [begin, end] : read) {
         if (end > stop) break;
         SheetUnit* kept = nullptr;
-        if (end <= first) {
-            const auto [unit, index] = units_.unitAt(begin);
-            if (index == 0 && unit->lineCount() == end - begin) kept = unit;
-        } else if (begin >= editEnd) {
-            const auto old = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(begin) - shift);
-            const auto [unit, index] = units_.unitAt(old);
+        if (end <= first || begin >= editEnd) {
+            const auto [unit, index] = units_.unitAt(begin < first ? begin : oldOf(begin));
             if (unit && index == 0 && unit->lineCount() == end - begin) kept = unit;
         }
         if (kept)
@@ -487,6 +529,7 @@ const SheetPart* SheetEvaluationCache::next() {
     running_ = nullptr;
     if (restart_ || cutAt_) return nullptr;
     SheetUnit* unit = nullptr;
+    SheetGraph::Sums found;
     if (all_) {
         unit = nextOfAll_;
         if (!unit) return nullptr;
@@ -497,7 +540,9 @@ const SheetPart* SheetEvaluationCache::next() {
             queue_.pop();
             top->queued = false;
             if (!top->alive) continue;
-            if (!top->forced && graph_.holds(*top, othersChanged_)) continue;
+            // What checking a unit found is for that unit's run only.
+            found = {};
+            if (!top->forced && graph_.holds(*top, othersChanged_, found)) continue;
             unit = top;
             break;
         }
@@ -515,7 +560,7 @@ const SheetPart* SheetEvaluationCache::next() {
              unit->kind,
              unit->text,
              unit->nodes.empty() ? nullptr : &unit->nodes};
-    surroundings_->start(*unit);
+    surroundings_->start(*unit, std::move(found));
     return &part_;
 }
 
@@ -590,6 +635,7 @@ void SheetEvaluationCache::keep(SheetPartRun run, const ProgramBudget& budget) {
     }
     UnitReads reads = surroundings_->take();
     reads.others = run.readOtherSheets;
+    reads.ownLines = std::move(run.written.ownLinesRead);
     graph_.commit(unit, std::move(reads), written(unit, run), run.steps);
     unit.forced = run.unsure;
     if (run.unsure) later_.push_back(&unit);

@@ -111,6 +111,8 @@ private:
     void build(std::string_view text);
     // The lines that differ from those kept; none when the text is the same.
     std::optional<Edit> compare(std::string_view text, std::optional<Unchanged> unchanged) const;
+    // The edit without the lines at either end of it that are as they were.
+    std::optional<Edit> trimmed(Edit edit) const;
     // Reads again the units around the edit and puts them in place of those they replace.
     void apply(const Edit& edit);
     std::unique_ptr<SheetUnit> makeUnit(std::span<const std::string_view> lines, std::size_t first,

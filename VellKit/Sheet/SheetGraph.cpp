@@ -122,7 +122,8 @@ SheetLine* SheetGraph::lineNumbered(std::int64_t number) const {
     return units_.lineAt(static_cast<std::size_t>(number - 1));
 }
 
-bool SheetGraph::holds(SheetUnit& unit, bool othersChanged) {
+bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
+    found = {};
     UnitReads& reads = unit.reads;
     if (reads.others && othersChanged) return false;
     for (const auto& read : reads.names)
@@ -130,14 +131,16 @@ bool SheetGraph::holds(SheetUnit& unit, bool othersChanged) {
     if (reads.previous && !identical(previousAt(unit), *reads.previous)) return false;
     for (const auto& read : reads.functions) {
         const auto* now = functionAt(*read.slot, unit);
-        if ((now ? now->get() : nullptr) != read.function) return false;
+        if ((now ? now->get() : nullptr) != read.function.get()) return false;
     }
     for (const auto& read : reads.lines) {
         SheetLine* now = lineNumbered(read.number);
+        // A number that names a line the unit gives a value itself now reads what its run stores.
+        if (now != read.line && now && now->valueWriters.contains(&unit)) return false;
         if (!identical(now ? valueAt(*now, unit) : std::nullopt, read.value)) return false;
     }
-    if (reads.block && !reads.block->identical(blockAt(unit))) return false;
-    if (reads.sheet && !reads.sheet->identical(sheetAt(unit))) return false;
+    if (reads.block && !reads.block->identical(*(found.block = blockAt(unit)))) return false;
+    if (reads.sheet && !reads.sheet->identical(*(found.sheet = sheetAt(unit)))) return false;
     // Every read holds: numbers that name other lines now read those.
     for (auto& read : reads.lines) {
         SheetLine* now = lineNumbered(read.number);
@@ -216,7 +219,7 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
     };
     member(blockReaders_, reads.block.has_value());
     member(sheetReaders_, reads.sheet.has_value());
-    member(lineReaders_, !reads.lines.empty());
+    member(lineReaders_, !reads.lines.empty() || !reads.ownLines.empty());
     member(othersReaders_, reads.others);
     member(blockClears_, writes.clearsBlock);
 
@@ -336,12 +339,19 @@ void SheetGraph::remove(SheetUnit& unit) {
 }
 
 void SheetGraph::linesMovedFrom(std::size_t from) {
+    const auto moved = [&](std::int64_t number) {
+        return number >= 1 && static_cast<std::uint64_t>(number - 1) >= from;
+    };
     lineReaders_.eachBetween(0, nullptr, [&](SheetUnit& reader) {
-        for (const auto& read : reader.reads.lines)
-            if (read.number >= 1 && static_cast<std::uint64_t>(read.number - 1) >= from) {
-                mark(reader);
-                return;
-            }
+        // A number it answered itself names another line now: only a run tells what that line holds.
+        if (std::any_of(reader.reads.ownLines.begin(), reader.reads.ownLines.end(), moved)) {
+            reader.forced = true;
+            mark(reader);
+            return;
+        }
+        if (std::any_of(reader.reads.lines.begin(), reader.reads.lines.end(),
+                        [&](const auto& read) { return moved(read.number); }))
+            mark(reader);
     });
 }
 

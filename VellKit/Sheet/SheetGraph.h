@@ -41,9 +41,14 @@ public:
     // The line of the 1-based number; null outside the sheet.
     SheetLine* lineNumbered(std::int64_t number) const;
 
+    // The running sums found where a unit stands while its reads were checked, for its run to take.
+    struct Sums {
+        std::optional<RunningSum::Settled> block;
+        std::optional<RunningSum::Settled> sheet;
+    };
     // Whether everything the unit read is what it finds now. A number that names another line now, whose
     // value is the same, is taken to read that line.
-    bool holds(SheetUnit& unit, bool othersChanged);
+    bool holds(SheetUnit& unit, bool othersChanged, Sums& found);
     // What the unit's run read and wrote replaces what it read and wrote before; the units whose reads
     // that may change are marked.
     void commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std::int64_t steps);

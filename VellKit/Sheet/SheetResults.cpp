@@ -12,7 +12,7 @@ namespace vell {
 namespace {
 
 // Lines a chunk holds when made; an edit lets it grow to twice that before it is split again.
-constexpr std::size_t chunkLines = 64;
+constexpr std::size_t chunkLines = 256;
 
 std::uint64_t nextVersion() {
     static std::atomic<std::uint64_t> versions{0};
@@ -37,15 +37,29 @@ struct SheetResults::Chunk {
     void count() {
         calculated = plots = numbers = 0;
         units = {};
-        for (const Entry& line : lines) {
-            const LineOutcome& outcome = line->outcome;
-            if (outcome.kind() == LineOutcome::Case::value) ++calculated;
-            if (outcome.kind() == LineOutcome::Case::plot) ++plots;
-            if (const Value* number = SheetTotal::number(*line)) {
-                ++numbers;
-                units.take(*number);
-            }
+        for (const Entry& line : lines)
+            add(*line, 1);
+    }
+    // The line counted in (by 1) or out (by -1); the kind of unit shared is worked out again by count().
+    void add(const LineResult& line, int by) {
+        const LineOutcome& outcome = line.outcome;
+        const auto step = static_cast<std::size_t>(by);
+        if (outcome.kind() == LineOutcome::Case::value) calculated += step;
+        if (outcome.kind() == LineOutcome::Case::plot) plots += step;
+        if (const Value* number = SheetTotal::number(line)) {
+            numbers += step;
+            if (by > 0) units.take(*number);
         }
+    }
+    // The entry replaced, counted as it goes; false when the kind of unit the numbers share is to be worked
+    // out again, as a number with a unit left.
+    bool replace(std::size_t at, Entry entry) {
+        const Value* was = SheetTotal::number(*lines[at]);
+        const bool unitLeft = was && was->unit;
+        add(*lines[at], -1);
+        lines[at] = std::move(entry);
+        add(*lines[at], 1);
+        return !unitLeft;
     }
 };
 
@@ -213,6 +227,17 @@ SheetResults SheetResults::edited(std::size_t from, std::size_t removed, std::ve
     std::vector<Chunk*> own(data->chunks.size(), nullptr);
     std::size_t firstChanged = data->chunks.size();
 
+    // Lines replaced by as many are lines changed.
+    if (removed == inserted.size() && removed > 0) {
+        for (std::size_t i = 0; i < removed; ++i)
+            changed.emplace_back(from + i, std::move(inserted[i]));
+        std::sort(changed.begin(), changed.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        data->changes.from = data->changes.removed = data->changes.inserted = 0;
+        removed = 0;
+        inserted.clear();
+    }
+    std::vector<bool> recount(data->chunks.size(), false);
     if (removed > 0 || !inserted.empty()) {
         // The chunks that hold the lines replaced (at least the one the lines go into) are made again.
         const std::size_t size = before.size();
@@ -264,6 +289,9 @@ SheetResults SheetResults::edited(std::size_t from, std::size_t removed, std::ve
         own.erase(own.begin() + static_cast<std::ptrdiff_t>(first),
                   own.begin() + static_cast<std::ptrdiff_t>(end));
         own.insert(own.begin() + static_cast<std::ptrdiff_t>(first), madeOwn.begin(), madeOwn.end());
+        recount.erase(recount.begin() + static_cast<std::ptrdiff_t>(first),
+                      recount.begin() + static_cast<std::ptrdiff_t>(end));
+        recount.insert(recount.begin() + static_cast<std::ptrdiff_t>(first), madeOwn.size(), true);
         firstChanged = first;
         data->starts.assign(1, 0);
         data->starts.reserve(data->chunks.size() + 1);
@@ -282,12 +310,13 @@ SheetResults SheetResults::edited(std::size_t from, std::size_t removed, std::ve
             own[chunk] = copy.get();
             data->chunks[chunk] = std::move(copy);
         }
-        own[chunk]->lines[line - data->starts[chunk]] = entry ? std::move(entry) : blankEntry();
+        if (!own[chunk]->replace(line - data->starts[chunk], entry ? std::move(entry) : blankEntry()))
+            recount[chunk] = true;
         firstChanged = std::min(firstChanged, chunk);
         data->changes.changed.push_back(line);
     }
-    for (Chunk* chunk : own)
-        if (chunk) chunk->count();
+    for (std::size_t chunk = 0; chunk < own.size(); ++chunk)
+        if (own[chunk] && recount[chunk]) own[chunk]->count();
     data->settle(firstChanged);
     return SheetResults(std::shared_ptr<const Data>(std::move(data)));
 }

@@ -75,13 +75,16 @@ struct UnitReads {
     };
     struct Function {
         NameSlot* slot;
-        const ProgramFunction* function;
+        // Held, so that no other function takes its place in memory and passes for it.
+        std::shared_ptr<const ProgramFunction> function;
     };
     std::vector<Name> names;
     std::optional<std::optional<Value>> previous;
     std::optional<RunningSum::Settled> block;
     std::optional<RunningSum::Settled> sheet;
     std::vector<Line> lines;
+    // Numbers of lines whose values the unit's run had stored itself when it read them.
+    std::vector<std::int64_t> ownLines;
     std::vector<Function> functions;
     bool others = false;
 };
@@ -118,6 +121,7 @@ public:
     // Where it stands in the index of the units (see SheetUnits).
     UnitChunk* chunk = nullptr;
     std::uint32_t slot = 0;
+    std::size_t lineInChunk = 0; // of its first line, among the chunk's
 
     // A vector made once: its lines stay where they are.
     std::vector<SheetLine> lines;

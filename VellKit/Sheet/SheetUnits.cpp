@@ -7,7 +7,7 @@ namespace vell {
 
 namespace {
 
-constexpr std::size_t chunkUnits = 64;
+constexpr std::size_t chunkUnits = 128;
 // Room between two labels when all are given again: a place may then be split this many times, about,
 // before they are given again.
 constexpr std::uint64_t labelSpacing = std::uint64_t{1} << 32;
@@ -31,9 +31,14 @@ void SheetUnits::clear() {
 }
 
 void SheetUnits::renumber(UnitChunk& chunk, std::size_t from) {
+    std::size_t line =
+        from == 0 ? 0 : chunk.units[from - 1]->lineInChunk + chunk.units[from - 1]->lineCount();
     for (std::size_t slot = from; slot < chunk.units.size(); ++slot) {
-        chunk.units[slot]->chunk = &chunk;
-        chunk.units[slot]->slot = static_cast<std::uint32_t>(slot);
+        SheetUnit& unit = *chunk.units[slot];
+        unit.chunk = &chunk;
+        unit.slot = static_cast<std::uint32_t>(slot);
+        unit.lineInChunk = line;
+        line += unit.lineCount();
     }
 }
 
@@ -160,10 +165,7 @@ void SheetUnits::settle() const {
 
 std::size_t SheetUnits::firstLine(const SheetUnit& unit) const {
     settle();
-    std::size_t line = lineStarts_[unit.chunk->index];
-    for (std::size_t slot = 0; slot < unit.slot; ++slot)
-        line += unit.chunk->units[slot]->lineCount();
-    return line;
+    return lineStarts_[unit.chunk->index] + unit.lineInChunk;
 }
 
 std::pair<SheetUnit*, std::size_t> SheetUnits::unitAt(std::size_t line) const {
@@ -171,12 +173,13 @@ std::pair<SheetUnit*, std::size_t> SheetUnits::unitAt(std::size_t line) const {
     settle();
     const auto found = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), line);
     const auto index = static_cast<std::size_t>(found - lineStarts_.begin()) - 1;
-    std::size_t start = lineStarts_[index];
-    for (SheetUnit* unit : chunks_[index]->units) {
-        if (line < start + unit->lineCount()) return {unit, line - start};
-        start += unit->lineCount();
-    }
-    return {nullptr, 0};
+    const std::size_t inChunk = line - lineStarts_[index];
+    const auto& units = chunks_[index]->units;
+    const auto unit =
+        std::upper_bound(units.begin(), units.end(), inChunk,
+                         [](std::size_t at, const SheetUnit* in) { return at < in->lineInChunk; }) -
+        1;
+    return {*unit, inChunk - (*unit)->lineInChunk};
 }
 
 std::size_t SheetUnits::lineOfByte(std::size_t offset) const {

@@ -2,12 +2,15 @@
 
 #include "Document/SheetSize.h"
 #include "Engine/L10n.h"
+#include "Engine/LanguageWords.h"
 #include "LineRules/TextChange.h"
 #include "Settings/AppSettings.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/SharedDefinitions.h"
+#include "Sheet/SheetText.h"
 #include "Stores/DocumentStore.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -158,6 +161,31 @@ bool SheetEvaluations::readEveryOffer() {
     return unknownOrder || before != after;
 }
 
+namespace {
+
+// Whether a line the change touched begins with "def": a sheet that offered no functions offers none
+// after a change that made no line begin so, since the other lines are as they were.
+bool mayDefineWhereChanged(std::string_view text, const TextChange& change) {
+    std::ptrdiff_t moved = 0; // where the spans before put the text after them
+    for (const TextSpan& span : change.spans) {
+        const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.at) + moved);
+        std::size_t line = at == 0 ? 0 : text.rfind('\n', at - 1);
+        line = line == std::string_view::npos || at == 0 ? 0 : line + 1;
+        const std::size_t end =
+            std::min(text.size(), text.find('\n', std::min(text.size(), at + span.inserted)));
+        while (line <= end) {
+            const std::size_t lineEnd = std::min(end, text.find('\n', line));
+            if (SheetText::trimmed(text.substr(line, lineEnd - line)).starts_with(LanguageWords::defWord))
+                return true;
+            line = lineEnd + 1;
+        }
+        moved += static_cast<std::ptrdiff_t>(span.inserted) - static_cast<std::ptrdiff_t>(span.removed);
+    }
+    return false;
+}
+
+} // namespace
+
 void SheetEvaluations::textChanged(const Uuid& sheetID, const TextChange& change) {
     const Sheet* sheet = store_.sheet(sheetID);
     if (!sheet) return;
@@ -170,7 +198,8 @@ void SheetEvaluations::textChanged(const Uuid& sheetID, const TextChange& change
         found->second.head = std::min(found->second.head, first.at);
         found->second.tail = std::min(found->second.tail, before - std::min(before, last.at + last.removed));
     }
-    if (readOffer(*sheet)) {
+    // A sheet without functions that got no "def" still offers none, which is not to be read whole.
+    if ((offers_.count(sheetID) || mayDefineWhereChanged(sheet->text, change)) && readOffer(*sheet)) {
         // The functions another sheet may call changed: every kept answer may have.
         invalidateAll();
         return;

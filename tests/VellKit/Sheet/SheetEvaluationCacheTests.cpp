@@ -529,6 +529,10 @@ TEST(SheetEvaluationCache, EditsAroundBlocksGiveWhatAFreshEvaluationGives) {
          {"n = 0\nwhile n < 70000:\n    n = n + 1\nx = 1\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x",
           "n = 0\nwhile n < 70000:\n    n = n + 1\nx = 12\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x",
           "n = 0\nwhile n < 70000:\n    n = n + 1\nx = 123\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x"}},
+        {"a loop reading its own lines by number, moved by lines above it",
+         {"for i in range(2):\n    s = i\n    #3 + 1", "x = 1\nfor i in range(2):\n    s = i\n    #3 + 1",
+          "for i in range(2):\n    s = i\n    #3 + 1", "for i in range(2):\n    s = i\n    #2 + #3",
+          "x = 1\nfor i in range(2):\n    s = i\n    #2 + #3"}},
         {"a function nested in a block defines another when called",
          {"def outer(a):\n    def inner(b):\n        return b + a\n    return "
           "inner(1)\nouter(1)\ninner(5)\nx = 1",
