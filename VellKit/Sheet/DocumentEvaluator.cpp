@@ -18,8 +18,12 @@ SheetResults DocumentEvaluator::evaluateCached(std::string_view text, std::span<
     cache.begin(text, others, unchanged);
     do {
         ProgramRunner runner(others, cache.clock());
-        while (const SheetPart* part = cache.next())
-            cache.keep(runner.runPart(*part, cache.surroundings(), cache.readings()), runner.budget());
+        // One run's lists serve every part.
+        SheetPartRun run;
+        while (const SheetPart* part = cache.next()) {
+            runner.runPart(*part, cache.surroundings(), cache.readings(), cache.pool(), run);
+            cache.keep(run, runner.budget());
+        }
     } while (cache.startOver());
     return cache.finish();
 }

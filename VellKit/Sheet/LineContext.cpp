@@ -178,25 +178,24 @@ void LineContext::reset(Surroundings* surroundings) {
     ownLinesRead_.clear();
 }
 
-LineContext::Written LineContext::takeWritten() {
-    Written written;
-    written.names = std::move(names_);
+void LineContext::takeWritten(Written& written) {
+    // The lists are swapped, so that both keep their room for the next lines run.
+    std::swap(written.names, names_);
+    names_.clear();
     written.previous = previous.value();
     written.clearedBlock = block.cleared();
-    written.block = block.takeValues();
+    written.blockCount = block.values().size();
     written.sheet = all.takeValues();
-    written.lines = std::move(lines_);
+    std::swap(written.lines, lines_);
+    lines_.clear();
     for (std::size_t line = 1; line < byLine_.size(); ++line)
         if (byLine_[line])
             written.lines.emplace_back(static_cast<std::int64_t>(line), std::move(*byLine_[line]));
-    written.functions = std::move(functions);
-    written.ownLinesRead = std::move(ownLinesRead_);
-    names_ = {};
-    functions = {};
-    lines_.clear();
     byLine_.clear();
+    std::swap(written.functions, functions);
+    functions.clear();
+    std::swap(written.ownLinesRead, ownLinesRead_);
     ownLinesRead_.clear();
-    return written;
 }
 
 std::optional<Value> LineContext::lookupName(std::string_view name) {
@@ -283,6 +282,7 @@ void LineContext::assignCanonical(std::string_view name, Value value) {
 
 void LineContext::reserveLines(std::size_t count) {
     if (byLine_.size() < count + 1) byLine_.resize(count + 1);
+    all.reserve(count);
 }
 
 void LineContext::recordLine(std::int64_t line, Value value) {

@@ -64,6 +64,7 @@ public:
     // The values since the last clear (all of them when never cleared).
     const std::vector<Value>& values() const { return values_; }
     std::vector<Value> takeValues() { return std::exchange(values_, {}); }
+    void reserve(std::size_t count) { values_.reserve(count); }
 
 private:
     // Adds the values not added yet; true when a total is to be had.
@@ -133,8 +134,9 @@ public:
         NameMap<Value> names;
         std::optional<Value> previous;
         bool clearedBlock = false;
-        std::vector<Value> block; // since the last clear
         std::vector<Value> sheet;
+        // How many of the last of `sheet` the block's sum holds: those since its last clear.
+        std::size_t blockCount = 0;
         std::vector<std::pair<std::int64_t, Value>> lines; // 1-based line number, value
         NameMap<ProgramFunction> functions;
         // The numbers of lines read whose values the lines run had stored themselves.
@@ -151,8 +153,14 @@ public:
     // Starts over for other lines, empty, with these surroundings (none: the lines stand alone). The
     // surroundings must outlive the lines run.
     void reset(Surroundings* surroundings);
-    // Hands over what the lines run since the reset wrote.
-    Written takeWritten();
+    // Hands over what the lines run since the reset wrote, into `written` (whose lists it reuses: what
+    // they held is gone).
+    void takeWritten(Written& written);
+    Written takeWritten() {
+        Written written;
+        takeWritten(written);
+        return written;
+    }
 
     std::optional<Value> lookupName(std::string_view name) override;
     // None for numbers that stored nothing, 0, negative numbers and numbers past the sheet.
@@ -176,6 +184,12 @@ public:
     std::optional<Value> sumValues(std::span<const Value> values);
     // Binds the name in the innermost scope while a call runs, else among the named values.
     void assign(std::string_view name, Value value);
+    // A top-level number, added to both running sums: so the block's values since its last clear are
+    // always the last of the sheet's (see Written::blockCount).
+    void addToSums(const Value& value) {
+        block.append(value);
+        all.append(value);
+    }
     // Stores the value of the 1-based line number.
     void recordLine(std::int64_t line, Value value);
     // Room for the values of lines 1 to `count`, for lines stored one after another.

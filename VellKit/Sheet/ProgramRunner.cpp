@@ -53,7 +53,8 @@ const ProgramFunction* findIn(const NameMap<ProgramFunction>& table, std::string
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
                              ProgramBudget::ClockSource clock)
     : lines_(std::move(lines)), context_(std::move(clock)), visited_(lines_.size()), others_(others) {
-    results_.resize(lines_.size());
+    // Most lines get their result in line order, each made in its place.
+    results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
     partStack_.emplace_back(nullptr, 0);
 }
@@ -77,13 +78,15 @@ std::vector<LineResult> ProgramRunner::run() {
     }
     context_.runFunction = nullptr;
     context_.findFunction = nullptr;
+    results_.resize(lines_.size());
     return std::move(results_);
 }
 
-ProgramRunner::PartRun ProgramRunner::runPart(const Part& part, LineContext::Surroundings& surroundings,
-                                              LineReadings& readings) {
+void ProgramRunner::runPart(const Part& part, LineContext::Surroundings& surroundings, LineReadings& readings,
+                            ReadingPool& pool, PartRun& run) {
     part_ = part;
     readings_ = &readings;
+    pool_ = &pool;
     context_.reset(&surroundings);
     context_.runFunction = [this](const ProgramFunction& function) { return callFunction(function); };
     context_.findFunction = [this](std::string_view name) { return findFunction(name); };
@@ -95,7 +98,8 @@ ProgramRunner::PartRun ProgramRunner::runPart(const Part& part, LineContext::Sur
     timeMessage_.clear();
     const std::int64_t stepsBefore = context_.budget.steps();
 
-    PartRun run;
+    run.end = SheetPartRun::End::done;
+    run.message.clear();
     try {
         std::optional<ProgramFlow> flow;
         if (part.nodes) {
@@ -127,18 +131,17 @@ ProgramRunner::PartRun ProgramRunner::runPart(const Part& part, LineContext::Sur
     run.definedForOtherSheets = !nestedShared_.empty();
     run.steps = context_.budget.steps() - stepsBefore;
     run.timeMessage = std::move(timeMessage_);
-    run.written = context_.takeWritten();
-    run.results = std::move(partResults_);
-    partResults_ = {};
+    context_.takeWritten(run.written);
+    std::swap(run.results, partResults_);
+    partResults_.clear();
     context_.reset(nullptr);
-    return run;
 }
 
 std::size_t ProgramRunner::lineAt(std::size_t index) {
     return partStack_.back().second + index;
 }
 
-void ProgramRunner::setResult(std::size_t index, LineResult result) {
+void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
     if (!homeStack_.empty()) return;
     const std::size_t line = lineAt(index);
     if (line >= lineCount()) return;
@@ -147,10 +150,20 @@ void ProgramRunner::setResult(std::size_t index, LineResult result) {
         return;
     }
     visited_.set(line);
-    results_[line] = std::move(result);
+    if (line == results_.size()) {
+        results_.push_back(std::move(result));
+        return;
+    }
+    // Lines left without a result on the way stay blank.
+    if (line > results_.size()) results_.resize(line);
+    if (line == results_.size())
+        results_.push_back(std::move(result));
+    else
+        results_[line] = std::move(result);
 }
 
 void ProgramRunner::failUnvisitedLines(const std::string& message) {
+    results_.resize(lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i)
         if (!visited_[i] && !SheetText::trimmed(lines_[i]).empty()) results_[i] = failure(message);
 }
@@ -161,18 +174,33 @@ void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLe
         failLine(index, text, SheetLineRules::lineTooLongMessage());
         return;
     }
-    // Whether there is a previous answer is asked only of a line that would continue it.
+    // Whether there is a previous answer is asked only of a line that would continue it: run in parts,
+    // asking is reading it.
     const bool afterAnswer = SheetLineRules::mayContinue(text) && context_.hasPrevious();
-    const std::shared_ptr<const LineReading> line = reading(SheetLineRules::prepareLine(text, afterAnswer));
-    runRead(index, text, *line, topLevel);
+    const std::string prepared = SheetLineRules::prepareLine(text, afterAnswer);
+    // A whole sheet's top-level lines run once each: their readings are not kept.
+    if (!readings_) {
+        runRead(index, text, read(prepared), topLevel);
+        return;
+    }
+    const std::shared_ptr<const TextReading> line = reading(prepared);
+    runRead(index, text, line->reading, topLevel);
 }
 
-std::shared_ptr<const LineReading> ProgramRunner::reading(std::string_view prepared) {
+std::shared_ptr<const TextReading> ProgramRunner::reading(std::string_view prepared) {
     if (readings_)
         if (auto kept = readings_->find(prepared)) return kept;
-    auto line = std::make_shared<const LineReading>(read(prepared));
+    if (pool_)
+        if (auto shared = pool_->find(prepared)) {
+            readings_->keep(shared);
+            return shared;
+        }
+    auto line = std::make_shared<const TextReading>(TextReading{std::string(prepared), read(prepared)});
     // A reading that failed unexpectedly (out of memory, say) is tried again next time.
-    if (readings_ && (line->statement || line->error)) readings_->keep(prepared, line);
+    if (readings_ && (line->reading.statement || line->reading.error)) {
+        readings_->keep(line);
+        if (pool_) pool_->keep(line);
+    }
     return line;
 }
 
@@ -208,12 +236,12 @@ LineReading ProgramRunner::read(std::string_view prepared) {
 const LineReading& ProgramRunner::readCached(const ProgramNode::Line& line) {
     ReadLines& cached = readLines_[&line];
     const bool afterAnswer = SheetLineRules::mayContinue(line.source) && context_.hasPrevious();
-    std::shared_ptr<const LineReading>& slot = afterAnswer ? cached.withPrevious : cached.withoutPrevious;
+    std::shared_ptr<const TextReading>& slot = afterAnswer ? cached.withPrevious : cached.withoutPrevious;
     if (!slot && line.source.size() > SheetLineRules::maxLineBytes)
-        slot = std::make_shared<const LineReading>(
-            LineReading{std::nullopt, SheetLineRules::lineTooLongMessage()});
+        slot = std::make_shared<const TextReading>(
+            TextReading{{}, LineReading{std::nullopt, SheetLineRules::lineTooLongMessage()}});
     if (!slot) slot = reading(SheetLineRules::prepareLine(line.source, afterAnswer));
-    return *slot;
+    return slot->reading;
 }
 
 void ProgramRunner::runRead(std::size_t index, std::string_view text, const LineReading& read,
@@ -270,10 +298,7 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
     Value value = evaluator.evaluate(*statement.expr);
     // Only a line of this sheet's own has a line value: not one of another sheet's functions.
     if (homeStack_.empty()) context_.recordLine(static_cast<std::int64_t>(lineAt(index)) + 1, value);
-    if (topLevel && value.isNumber()) {
-        context_.block.append(value);
-        context_.all.append(value);
-    }
+    if (topLevel && value.isNumber()) context_.addToSums(value);
     if (statement.name) context_.assign(*statement.name, value);
     setResult(index, {LineOutcome::value(value), statement.name});
     context_.previous = std::move(value);
@@ -567,7 +592,7 @@ const ProgramFunction* ProgramRunner::findFunction(std::string_view name) {
     // which the context searches itself when none is found here. A function this sheet lacks would
     // be looked for among the other sheets, had it any: the line reads them either way.
     if (homeStack_.empty() && others_.empty()) {
-        if (!context_.sheetFunction(name) && !isBuiltinName(name)) readOthers_ = true;
+        if (parts_ && !context_.sheetFunction(name) && !isBuiltinName(name)) readOthers_ = true;
         return nullptr;
     }
     if (!homeStack_.empty()) {

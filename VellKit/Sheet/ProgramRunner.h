@@ -52,8 +52,10 @@ public:
     // Evaluates the sheet and hands over the results; once per runner. Never fails.
     std::vector<LineResult> run();
     // Runs the part in the surroundings the lines above it left, reading its lines through the
-    // readings kept for it. Never fails.
-    PartRun runPart(const Part& part, LineContext::Surroundings& surroundings, LineReadings& readings);
+    // readings kept for it, which take those of the same texts from the pool, into `run` (whose lists
+    // it reuses: what they held is gone). Never fails.
+    void runPart(const Part& part, LineContext::Surroundings& surroundings, LineReadings& readings,
+                 ReadingPool& pool, PartRun& run);
 
     const ProgramBudget& budget() const { return context_.budget; }
     // The other sheets' functions, parsed once per runner on first use.
@@ -87,7 +89,7 @@ private:
     void runLine(std::size_t index, std::string_view text, bool topLevel);
     // Stores the result of the line at the index (of the part being run) unless a function from another
     // sheet runs or the index lies outside the sheet.
-    void setResult(std::size_t index, LineResult result);
+    void setResult(std::size_t index, LineResult&& result);
     // After an aborted run: the message on every line that got no result and is not empty.
     void failUnvisitedLines(const std::string& message);
 
@@ -114,12 +116,12 @@ private:
     // evaluation (twice when they run both with and without a previous answer, which can change how
     // they read).
     struct ReadLines {
-        std::shared_ptr<const LineReading> withoutPrevious;
-        std::shared_ptr<const LineReading> withPrevious;
+        std::shared_ptr<const TextReading> withoutPrevious;
+        std::shared_ptr<const TextReading> withPrevious;
     };
     const LineReading& readCached(const ProgramNode::Line& line);
     // The reading of a prepared line, kept for the part when it is run in parts.
-    std::shared_ptr<const LineReading> reading(std::string_view prepared);
+    std::shared_ptr<const TextReading> reading(std::string_view prepared);
     void runRead(std::size_t index, std::string_view text, const LineReading& read, bool topLevel);
     void runStatement(std::size_t index, std::string_view text, const Statement& statement, bool topLevel);
     // The failure rule for a line whose reading or evaluation failed with a CalcError.
@@ -165,6 +167,7 @@ private:
     bool parts_ = false;
     Part part_;
     LineReadings* readings_ = nullptr;
+    ReadingPool* pool_ = nullptr;
     std::vector<std::pair<std::size_t, LineResult>> partResults_;
 
     std::vector<std::string_view> lines_;

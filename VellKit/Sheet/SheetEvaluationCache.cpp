@@ -126,6 +126,9 @@ void SheetEvaluationCache::clear() {
     results_ = SheetResults();
     offers_.clear();
     queue_ = {};
+    later_.clear();
+    removed_.clear();
+    pool_ = {};
     settings_.reset();
     allAgain_ = false;
     wasCut_ = false;
@@ -138,6 +141,10 @@ LineContext::Surroundings& SheetEvaluationCache::surroundings() {
 
 LineReadings& SheetEvaluationCache::readings() {
     return running_->readings;
+}
+
+ReadingPool& SheetEvaluationCache::pool() {
+    return pool_;
 }
 
 namespace {
@@ -163,7 +170,13 @@ std::vector<Offer> offered(std::span<const SharedSheet> others) {
     return offers;
 }
 
-// The text's lines from the offset to the end (at most `end`), as views into it.
+// The kind of an item that is a line on its own, read without a node: the same read alone.
+std::optional<ProgramNode::Case> simpleKind(const Program::Reader::Item& item) {
+    if (item.node) return std::nullopt;
+    return item.kind;
+}
+
+// The text's lines, as views into it.
 std::vector<std::string_view> linesOf(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -234,7 +247,7 @@ void SheetEvaluationCache::build(std::string_view text) {
     Program::Reader reader(lines, 0, lines.size());
     Program::Reader::Item item;
     for (std::size_t start = reader.position(); reader.next(item); start = reader.position())
-        made.push_back(makeUnit(lines, start, reader.position()));
+        made.push_back(makeUnit(lines, start, reader.position(), simpleKind(item)));
     units_.insert(nullptr, std::move(made));
     runAll();
     regionFirst_ = 0;
@@ -243,19 +256,26 @@ void SheetEvaluationCache::build(std::string_view text) {
 }
 
 std::unique_ptr<SheetUnit> SheetEvaluationCache::makeUnit(std::span<const std::string_view> lines,
-                                                          std::size_t first, std::size_t end) const {
+                                                          std::size_t first, std::size_t end,
+                                                          std::optional<ProgramNode::Case> simple) const {
     auto unit = std::make_unique<SheetUnit>();
     unit->lines.resize(end - first);
-    std::vector<std::string_view> own;
-    own.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
         SheetLine& line = unit->lines[i - first];
         line.text.assign(lines[i]);
         line.unit = unit.get();
         unit->bytes += line.text.size() + 1;
-        own.push_back(line.text);
+    }
+    if (simple) {
+        unit->kind = *simple;
+        unit->text = SheetText::trimmed(unit->lines.front().text);
+        return unit;
     }
     // Read again from its own lines, which stay where they are: a node is made of its lines alone.
+    std::vector<std::string_view> own;
+    own.reserve(end - first);
+    for (const SheetLine& line : unit->lines)
+        own.push_back(line.text);
     Program::Reader reader(own, 0, own.size());
     Program::Reader::Item item;
     if (!reader.next(item)) return unit;
@@ -418,7 +438,11 @@ void SheetEvaluationCache::apply(const Edit& edit) {
         const auto [unit, index] = units_.unitAt(belowFrom);
         below = {unit, index};
     }
-    std::vector<std::pair<std::size_t, std::size_t>> read; // [start, end) in the new numbering
+    struct Read {
+        std::size_t begin, end; // in the new numbering
+        std::optional<ProgramNode::Case> simple;
+    };
+    std::vector<Read> read;
     std::size_t stop = 0;
     for (std::size_t wanted = 16;; wanted *= 4) {
         for (std::size_t taken = 0; taken < wanted && below.unit; ++taken) {
@@ -431,7 +455,7 @@ void SheetEvaluationCache::apply(const Edit& edit) {
         bool found = false;
         for (std::size_t at = reader.position(); reader.next(item); at = reader.position()) {
             const std::size_t end = start + reader.position();
-            read.emplace_back(start + at, end);
+            read.push_back({start + at, end, simpleKind(item)});
             if (end < editEnd) continue;
             // A node ends where one began before the edit (or at the end): the nodes below are those made
             // before, moved. A node that ends with the lines read may take more of them.
@@ -456,7 +480,7 @@ void SheetEvaluationCache::apply(const Edit& edit) {
     for (SheetUnit* unit = from; unit && units_.firstLine(*unit) < stopOld; unit = unit->next)
         replaced.push_back(unit);
     std::vector<std::pair<SheetUnit*, std::unique_ptr<SheetUnit>>> placed; // kept, or made
-    for (const auto& [begin, end] : read) {
+    for (const auto& [begin, end, simple] : read) {
         if (end > stop) break;
         SheetUnit* kept = nullptr;
         if (end <= first || begin >= editEnd) {
@@ -466,7 +490,7 @@ void SheetEvaluationCache::apply(const Edit& edit) {
         if (kept)
             placed.emplace_back(kept, nullptr);
         else
-            placed.emplace_back(nullptr, makeUnit(lines, begin - start, end - start));
+            placed.emplace_back(nullptr, makeUnit(lines, begin - start, end - start, simple));
     }
     for (SheetUnit* unit : replaced) {
         if (std::any_of(placed.begin(), placed.end(), [&](const auto& p) { return p.first == unit; }))
@@ -579,33 +603,40 @@ UnitWrites SheetEvaluationCache::written(SheetUnit& unit, SheetPartRun& run) {
         writes.names.emplace_back(&graph_.name(HashedName{name, NameHash{}(name)}), std::move(value));
     writes.previous = std::move(written.previous);
     writes.clearsBlock = written.clearedBlock;
-    writes.block = std::move(written.block);
     writes.sheet = std::move(written.sheet);
+    writes.blockFrom = writes.sheet.size() - written.blockCount;
     for (auto& [name, function] : written.functions)
         writes.functions.emplace_back(&graph_.function(HashedName{name, NameHash{}(name)}),
                                       std::make_shared<const ProgramFunction>(std::move(function)));
 
-    // Values and results by line: most units write their own.
+    // Values and results by line: most units give them to their own lines only.
+    own_.assign(unit.lineCount(), OwnLine{});
     const std::size_t first = part_.firstLine;
-    const auto lineAt = [&](std::size_t index) -> SheetLine* {
-        if (index >= first && index - first < unit.lineCount()) return &unit.lines[index - first];
-        return graph_.lineNumbered(static_cast<std::int64_t>(index) + 1);
+    const auto ownAt = [&](std::size_t index) -> OwnLine* {
+        return index >= first && index - first < unit.lineCount() ? &own_[index - first] : nullptr;
     };
     const auto entryFor = [&](SheetLine* line) -> UnitWrites::Line& {
         for (UnitWrites::Line& write : writes.lines)
             if (write.line == line) return write;
         return writes.lines.emplace_back(UnitWrites::Line{line, std::nullopt, nullptr});
     };
-    for (auto& [number, value] : written.lines)
-        if (SheetLine* line = lineAt(static_cast<std::size_t>(number - 1)))
-            entryFor(line).value = std::move(value);
-    for (auto& [index, result] : run.results)
-        if (SheetLine* line = lineAt(index))
-            entryFor(line).result = std::make_shared<const LineResult>(std::move(result));
+    for (auto& [number, value] : written.lines) {
+        const auto index = static_cast<std::size_t>(number - 1);
+        if (OwnLine* line = ownAt(index))
+            line->value = std::move(value);
+        else if (SheetLine* other = graph_.lineNumbered(number))
+            entryFor(other).value = std::move(value);
+    }
+    for (auto& [index, result] : run.results) {
+        if (OwnLine* line = ownAt(index))
+            line->result = std::make_shared<const LineResult>(std::move(result));
+        else if (SheetLine* other = graph_.lineNumbered(static_cast<std::int64_t>(index) + 1))
+            entryFor(other).result = std::make_shared<const LineResult>(std::move(result));
+    }
     return writes;
 }
 
-void SheetEvaluationCache::keep(SheetPartRun run, const ProgramBudget& budget) {
+void SheetEvaluationCache::keep(SheetPartRun& run, const ProgramBudget& budget) {
     SheetUnit& unit = *running_;
     running_ = nullptr;
     if (budget.outOfTime()) {
@@ -636,7 +667,8 @@ void SheetEvaluationCache::keep(SheetPartRun run, const ProgramBudget& budget) {
     UnitReads reads = surroundings_->take();
     reads.others = run.readOtherSheets;
     reads.ownLines = std::move(run.written.ownLinesRead);
-    graph_.commit(unit, std::move(reads), written(unit, run), run.steps);
+    UnitWrites writes = written(unit, run);
+    graph_.commit(unit, std::move(reads), std::move(writes), own_, run.steps, all_);
     unit.forced = run.unsure;
     if (run.unsure) later_.push_back(&unit);
     takeMarked();
@@ -668,10 +700,8 @@ SheetResults SheetEvaluationCache::resultsOfAll() const {
             } else if (stoppedAt_) {
                 // The units after the stop did not run: a line none up to there gave a result has none,
                 // or shows the failure that stopped the run.
-                const SheetUnit* last = line.resultWriters.before(stoppedAt_->label + 1);
-                const UnitWrites::Line* write = last ? last->writeFor(&line) : nullptr;
-                if (write && write->result)
-                    entries.push_back(write->result);
+                if (SheetResults::Entry result = graph_.resultThrough(line, *stoppedAt_))
+                    entries.push_back(std::move(result));
                 else
                     entries.push_back(stopped && !empty ? stopped : blank);
             } else {

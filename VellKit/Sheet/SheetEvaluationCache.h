@@ -68,8 +68,11 @@ public:
     // What the unit handed out finds where it stands, and how its lines were read before.
     LineContext::Surroundings& surroundings();
     LineReadings& readings();
+    // The readings of the sheet's lines by their texts, for lines of the same text to share one.
+    ReadingPool& pool();
     // How running the unit handed out went, under the budget of the runner that ran it.
-    void keep(SheetPartRun run, const ProgramBudget& budget);
+    // It takes what it keeps of the run.
+    void keep(SheetPartRun& run, const ProgramBudget& budget);
     // When a unit reached past itself and the evaluation is to run every unit from the top, gets it
     // ready and says so: it goes on with a runner of its own.
     bool startOver();
@@ -115,8 +118,10 @@ private:
     std::optional<Edit> trimmed(Edit edit) const;
     // Reads again the units around the edit and puts them in place of those they replace.
     void apply(const Edit& edit);
+    // The unit of the lines [first, end), which a reader of all the lines read as one item: a line on
+    // its own of the kind `simple`, or else a node read again from these lines alone.
     std::unique_ptr<SheetUnit> makeUnit(std::span<const std::string_view> lines, std::size_t first,
-                                        std::size_t end) const;
+                                        std::size_t end, std::optional<ProgramNode::Case> simple) const;
     // Every unit to run, from the top.
     void runAll();
     void enqueue(SheetUnit& unit);
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<Surroundings> surroundings_;
     SheetResults results_;
     std::vector<Offer> offers_;
+    ReadingPool pool_;
 
     // --- The evaluation under way.
     struct Later {
@@ -143,6 +149,8 @@ private:
     std::priority_queue<SheetUnit*, std::vector<SheetUnit*>, Later> queue_;
     SheetUnit* running_ = nullptr;
     SheetPart part_;
+    // What the unit kept gave its own lines, one for each.
+    std::vector<OwnLine> own_;
     // Every unit is run, from the top: the first evaluation, after settings changed, and after a unit
     // reached past itself.
     bool all_ = false;

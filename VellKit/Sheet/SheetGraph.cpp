@@ -12,7 +12,7 @@ auto findEntry(Entries& entries, const Key& key) {
                         [&](const auto& entry) { return entry.first == key; });
 }
 
-bool sameValues(const std::vector<Value>& a, const std::vector<Value>& b) {
+bool sameValues(std::span<const Value> a, std::span<const Value> b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Value& x, const Value& y) { return identical(x, y); });
 }
@@ -88,7 +88,7 @@ RunningSum::Settled SheetGraph::blockAt(const SheetUnit& at) const {
         after.push_back(unit);
     }
     for (auto unit = after.rbegin(); unit != after.rend(); ++unit)
-        sum.add((*unit)->writes.block);
+        sum.add((*unit)->writes.block());
     return sum;
 }
 
@@ -111,10 +111,26 @@ RunningSum::Settled SheetGraph::sheetAt(const SheetUnit& at) const {
 }
 
 std::optional<Value> SheetGraph::valueAt(const SheetLine& line, const SheetUnit& at) const {
-    const SheetUnit* writer = line.valueWriters.before(at.label);
-    if (!writer) return std::nullopt;
-    const UnitWrites::Line* write = writer->writeFor(&line);
+    // The last before it of the line's unit and the callers that gave it a value.
+    const SheetUnit* caller = line.valueCallers.before(at.label);
+    if (line.value && line.unit->label < at.label && (!caller || caller->label < line.unit->label))
+        return line.value;
+    if (!caller) return std::nullopt;
+    const UnitWrites::Line* write = caller->writeFor(&line);
     return write ? write->value : std::nullopt;
+}
+
+SheetResults::Entry SheetGraph::resultThrough(const SheetLine& line, const SheetUnit& last) const {
+    const SheetUnit* caller = line.resultCallers.before(last.label + 1);
+    if (line.result && line.unit->label <= last.label && (!caller || caller->label < line.unit->label))
+        return line.result;
+    if (!caller) return nullptr;
+    const UnitWrites::Line* write = caller->writeFor(&line);
+    return write ? write->result : nullptr;
+}
+
+bool SheetGraph::givesValue(const SheetLine& line, const SheetUnit& unit) {
+    return line.unit == &unit ? line.value.has_value() : line.valueCallers.contains(&unit);
 }
 
 SheetLine* SheetGraph::lineNumbered(std::int64_t number) const {
@@ -136,7 +152,7 @@ bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
     for (const auto& read : reads.lines) {
         SheetLine* now = lineNumbered(read.number);
         // A number that names a line the unit gives a value itself now reads what its run stores.
-        if (now != read.line && now && now->valueWriters.contains(&unit)) return false;
+        if (now != read.line && now && givesValue(*now, unit)) return false;
         if (!identical(now ? valueAt(*now, unit) : std::nullopt, read.value)) return false;
     }
     if (reads.block && !reads.block->identical(*(found.block = blockAt(unit)))) return false;
@@ -153,11 +169,13 @@ bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
 }
 
 void SheetGraph::markReaders(const NameSlot& slot, const SheetUnit& unit) {
+    if (quiet_) return;
     slot.readers.eachBetween(unit.label, slot.writers.after(unit.label),
                              [this](SheetUnit& reader) { mark(reader); });
 }
 
 void SheetGraph::markPreviousReaders(const SheetUnit& unit) {
+    if (quiet_) return;
     for (SheetUnit* after = unit.next; after; after = after->next) {
         if (after->reads.previous) mark(*after);
         if (after->writes.previous) break;
@@ -165,6 +183,7 @@ void SheetGraph::markPreviousReaders(const SheetUnit& unit) {
 }
 
 void SheetGraph::markBlockReader(const SheetUnit& unit) {
+    if (quiet_) return;
     // The next unit that reads the sum, unless the block begins again before it.
     SheetUnit* reader = blockReaders_.after(unit.label);
     if (!reader) return;
@@ -174,21 +193,35 @@ void SheetGraph::markBlockReader(const SheetUnit& unit) {
 }
 
 void SheetGraph::markSheetReader(const SheetUnit& unit) {
+    if (quiet_) return;
     if (SheetUnit* reader = sheetReaders_.after(unit.label)) mark(*reader);
 }
 
+void SheetGraph::markLineReaders(const SheetLine& line, const SheetUnit& unit) {
+    if (quiet_ || line.readers.empty()) return;
+    const SheetUnit* next = line.valueCallers.after(unit.label);
+    if (line.value && line.unit->label > unit.label && (!next || line.unit->label < next->label))
+        next = line.unit;
+    line.readers.eachBetween(unit.label, next, [this](SheetUnit& reader) { mark(reader); });
+}
+
 void SheetGraph::showLast(SheetLine& line) {
-    SheetResults::Entry shown;
-    if (!line.resultWriters.empty()) {
-        const SheetUnit* last = *(line.resultWriters.end() - 1);
-        if (const UnitWrites::Line* write = last->writeFor(&line)) shown = write->result;
+    // The last of the line's unit and the callers that gave it a result.
+    SheetResults::Entry shown = line.result;
+    if (!line.resultCallers.empty()) {
+        const SheetUnit* last = *(line.resultCallers.end() - 1);
+        if (!shown || last->label > line.unit->label)
+            if (const UnitWrites::Line* write = last->writeFor(&line)) shown = write->result;
     }
     if (shown == line.shown) return;
     line.shown = std::move(shown);
-    shown_.push_back(&line);
+    // A run of all makes the results line by line.
+    if (!quiet_) shown_.push_back(&line);
 }
 
-void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std::int64_t steps) {
+void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std::span<OwnLine> own,
+                        std::int64_t steps, bool all) {
+    quiet_ = all;
     UnitReads& was = unit.reads;
     UnitWrites& wrote = unit.writes;
 
@@ -231,12 +264,12 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
             continue;
         }
         slot->writers.insert(&unit);
-        if (!identical(nameAt(*slot, unit), value)) markReaders(*slot, unit);
+        if (!quiet_ && !identical(nameAt(*slot, unit), value)) markReaders(*slot, unit);
     }
     for (auto& [slot, value] : wrote.names) {
         if (findEntry(writes.names, slot) != writes.names.end()) continue;
         slot->writers.erase(&unit);
-        if (!identical(nameAt(*slot, unit), value)) markReaders(*slot, unit);
+        if (!quiet_ && !identical(nameAt(*slot, unit), value)) markReaders(*slot, unit);
     }
     // Functions: one the same as before stays the one its callers read.
     for (auto& [slot, function] : writes.functions) {
@@ -256,51 +289,67 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
         markReaders(*slot, unit);
     }
     // The previous answer the lines below find.
-    if (wrote.previous || writes.previous) {
+    if (!quiet_ && (wrote.previous || writes.previous)) {
         const std::optional<Value> before =
             wrote.previous && writes.previous ? std::nullopt : previousAt(unit);
         if (!identical(wrote.previous ? wrote.previous : before, writes.previous ? writes.previous : before))
             markPreviousReaders(unit);
     }
     // The running sums the lines below find.
-    if (wrote.clearsBlock != writes.clearsBlock || !sameValues(wrote.block, writes.block) ||
+    if (wrote.clearsBlock != writes.clearsBlock || !sameValues(wrote.block(), writes.block()) ||
         (!writes.clearsBlock && !sameSettled(was.block, reads.block)))
         markBlockReader(unit);
     if (!sameValues(wrote.sheet, writes.sheet) || !sameSettled(was.sheet, reads.sheet)) markSheetReader(unit);
-    // Lines: their values and results.
-    std::vector<SheetLine*> touched;
+    // Its own lines: their values and results.
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        SheetLine& line = unit.lines[i];
+        OwnLine& gave = own[i];
+        // A result the same as before stays the one shown.
+        if (line.result && gave.result && identical(*line.result, *gave.result)) gave.result = line.result;
+        if (!quiet_ && !line.readers.empty() && (line.value || gave.value)) {
+            const std::optional<Value> before = valueAt(line, unit);
+            if (!identical(line.value ? line.value : before, gave.value ? gave.value : before))
+                markLineReaders(line, unit);
+        }
+        line.value = std::move(gave.value);
+        if (line.result != gave.result) {
+            line.result = std::move(gave.result);
+            showLast(line);
+        }
+    }
+    // The lines of other units it gave a value or a result, through the functions it called.
+    std::vector<SheetLine*>& touched = touched_;
+    touched.clear();
     for (UnitWrites::Line& write : writes.lines) {
         SheetLine& line = *write.line;
         const UnitWrites::Line* old = nullptr;
         for (const UnitWrites::Line& w : wrote.lines)
             if (w.line == &line) old = &w;
-        // A result the same as before stays the one shown.
         if (old && old->result && write.result && identical(*old->result, *write.result))
             write.result = old->result;
-        const std::optional<Value> before = valueAt(line, unit);
-        const std::optional<Value>& then = old && old->value ? old->value : before;
-        const std::optional<Value>& now = write.value ? write.value : before;
         if (write.value)
-            line.valueWriters.insert(&unit);
+            line.valueCallers.insert(&unit);
         else
-            line.valueWriters.erase(&unit);
+            line.valueCallers.erase(&unit);
         if (write.result)
-            line.resultWriters.insert(&unit);
+            line.resultCallers.insert(&unit);
         else
-            line.resultWriters.erase(&unit);
-        if (!identical(then, now))
-            line.readers.eachBetween(unit.label, line.valueWriters.after(unit.label),
-                                     [this](SheetUnit& reader) { mark(reader); });
+            line.resultCallers.erase(&unit);
+        if (!quiet_ && !line.readers.empty()) {
+            const std::optional<Value> before = valueAt(line, unit);
+            const std::optional<Value>& then = old && old->value ? old->value : before;
+            const std::optional<Value>& now = write.value ? write.value : before;
+            if (!identical(then, now)) markLineReaders(line, unit);
+        }
         touched.push_back(&line);
     }
     for (const UnitWrites::Line& old : wrote.lines) {
         SheetLine& line = *old.line;
         if (std::find(touched.begin(), touched.end(), &line) != touched.end()) continue;
-        line.valueWriters.erase(&unit);
-        line.resultWriters.erase(&unit);
-        if (old.value && !identical(valueAt(line, unit), old.value))
-            line.readers.eachBetween(unit.label, line.valueWriters.after(unit.label),
-                                     [this](SheetUnit& reader) { mark(reader); });
+        line.valueCallers.erase(&unit);
+        line.resultCallers.erase(&unit);
+        if (!quiet_ && old.value && !line.readers.empty() && !identical(valueAt(line, unit), old.value))
+            markLineReaders(line, unit);
         touched.push_back(&line);
     }
 
@@ -310,10 +359,12 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
     unit.writes = std::move(writes);
     for (SheetLine* line : touched)
         showLast(*line);
+    quiet_ = false;
 }
 
 void SheetGraph::remove(SheetUnit& unit) {
-    commit(unit, {}, {}, 0);
+    std::vector<OwnLine> none(unit.lineCount());
+    commit(unit, {}, {}, none, 0);
     for (SheetLine& line : unit.lines) {
         // Its readers read by number: whatever line has it now.
         line.readers.eachBetween(0, nullptr, [&](SheetUnit& reader) {
@@ -329,11 +380,11 @@ void SheetGraph::remove(SheetUnit& unit) {
             writer.forced = true;
             mark(writer);
         };
-        line.valueWriters.eachBetween(0, nullptr, drop);
-        line.resultWriters.eachBetween(0, nullptr, drop);
+        line.valueCallers.eachBetween(0, nullptr, drop);
+        line.resultCallers.eachBetween(0, nullptr, drop);
         line.readers = {};
-        line.valueWriters = {};
-        line.resultWriters = {};
+        line.valueCallers = {};
+        line.resultCallers = {};
     }
     unit.alive = false;
 }
@@ -369,6 +420,7 @@ void SheetGraph::clear() {
     othersReaders_ = {};
     marked_.clear();
     shown_.clear();
+    touched_.clear();
     steps_ = 0;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,14 +53,23 @@ private:
 struct SheetLine {
     std::string text;
     SheetUnit* unit = nullptr;
-    // The units that gave it a value or a result: its own unit, and those that called a function whose
-    // body holds it.
-    UnitList valueWriters;
-    UnitList resultWriters;
+    // What the last run of its own unit gave it: a value, and a result (null for none).
+    std::optional<Value> value;
+    SheetResults::Entry result;
+    // The units after its own that called a function whose body holds the line and gave it a value or
+    // a result then, in document order (see UnitWrites::lines).
+    UnitList valueCallers;
+    UnitList resultCallers;
     // The units that read its value by its number.
     UnitList readers;
     // The result the line shows: that of the last unit to give it one.
     SheetResults::Entry shown;
+};
+
+// What a unit's run gave one of its own lines.
+struct OwnLine {
+    std::optional<Value> value;
+    SheetResults::Entry result; // null for none
 };
 
 // What a unit's run read of the lines above it.
@@ -89,7 +99,7 @@ struct UnitReads {
     bool others = false;
 };
 
-// What a unit's run wrote for the lines below it.
+// What a unit's run wrote for the lines below it, besides what it gave its own lines (which they keep).
 struct UnitWrites {
     struct Line {
         SheetLine* line;
@@ -99,10 +109,15 @@ struct UnitWrites {
     std::vector<std::pair<NameSlot*, Value>> names;
     std::optional<Value> previous;
     bool clearsBlock = false;
-    std::vector<Value> block; // since its last clear
+    // The top-level numbers it added to the sheet's sum, in order: each was added to the block's sum too,
+    // which those from `blockFrom` on are still part of after its last clear.
     std::vector<Value> sheet;
+    std::size_t blockFrom = 0;
+    // What it gave lines of other units: those of the bodies of the functions it called.
     std::vector<Line> lines;
     std::vector<std::pair<NameSlot*, std::shared_ptr<const ProgramFunction>>> functions;
+
+    std::span<const Value> block() const { return std::span<const Value>(sheet).subspan(blockFrom); }
 };
 
 // The units that write and read a name, or a function's name.
@@ -143,7 +158,7 @@ public:
     bool unsure = false;
 
     std::size_t lineCount() const { return lines.size(); }
-    // The result written for the line, or null.
+    // What it gave a line of another unit, or null.
     const UnitWrites::Line* writeFor(const SheetLine* line) const {
         for (const UnitWrites::Line& write : writes.lines)
             if (write.line == line) return &write;

@@ -186,7 +186,7 @@ TEST(LineContext, LinesInSurroundingsReadWhatTheyDidNotWriteThemselves) {
     EXPECT_EQ(context.lookupName("sum"), Value(11.0));
     EXPECT_EQ(context.lookupName("total"), Value(102.0));
     context.block.clear();
-    context.block.append(Value(5.0));
+    context.addToSums(Value(5.0));
     EXPECT_EQ(context.lookupName("sum"), Value(5.0));
     EXPECT_EQ(above.asked, (std::vector<std::string>{"x", "y", "previous", "previous", "line 3", "function g",
                                                      "block", "sheet"}));
@@ -206,8 +206,8 @@ TEST(LineContext, LinesInSurroundingsReadWhatTheyDidNotWriteThemselves) {
     EXPECT_EQ(written.names.at("x"), Value(2.0));
     EXPECT_EQ(written.previous, Value(3.0));
     EXPECT_TRUE(written.clearedBlock);
-    EXPECT_EQ(written.block, std::vector<Value>{Value(5.0)});
-    EXPECT_EQ(written.sheet, std::vector<Value>{Value(2.0)});
+    EXPECT_EQ(written.sheet, (std::vector<Value>{Value(2.0), Value(5.0)}));
+    EXPECT_EQ(written.blockCount, 1u);
     EXPECT_EQ(written.lines, (std::vector<std::pair<std::int64_t, Value>>{{3, Value(4.0)}}));
 
     // Started over without surroundings, the lines stand alone.
