@@ -11,6 +11,12 @@
 // the two); the results are exactly those of a whole run (ProgramRunner::run), except that an
 // evaluation the time limit cuts short gets further through the sheet at each round.
 //
+// Invariants: units run in document order within an evaluation (the queue is ordered by label, and a
+// run marks only units below it), so that a unit runs once every unit above it that was to run has run,
+// and what it finds is final; a run is kept (SheetGraph::commit) only when it got through; after
+// finish(), the results hold each line's shown result (SheetLine::shown), the lines outside the edit
+// that changed told as changed.
+//
 // A unit whose run reaches past itself (a break or continue outside every loop, a failure no line takes,
 // a function of another sheet that defines one, or the step limit of the sheet as a whole) makes the
 // evaluation run every unit from the top, as a whole run would, until a run of all gets through.

@@ -4,6 +4,10 @@
 // once made and is cheap to copy. A version made from another shares the lines it did not change and
 // tells which it did, so that a view holding the earlier version looks at those lines only; it also
 // keeps what the status bar shows (the count of calculated lines and their total) as lines change.
+//
+// Invariants: a version never changes once made; the count, plots and total it keeps are those of its
+// own lines; and a version made by edited() from another tells of every line whose entry is not the
+// earlier version's (the same entry, not a copy) in changesSince().
 
 #include "Engine/Value.h"
 #include "Sheet/LineResult.h"

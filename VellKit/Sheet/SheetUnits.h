@@ -4,6 +4,10 @@
 // the sheet (so that two units compare without counting lines), and indexed by line and by byte in
 // chunks, so that finding the unit of a line, or the line of a unit, costs a chunk's units and a search
 // among the chunks rather than the lines above. Owns the units; a unit taken out is handed back.
+//
+// Invariant, kept by insert() and remove(): the units linked from first() are in document order with
+// labels that grow strictly down the sheet; each unit's chunk, slot and lineInChunk name its place among
+// the chunks, in the same order; lineCount() and byteCount() are those of all the units' lines.
 
 #include "Sheet/SheetUnit.h"
 
