@@ -8,9 +8,10 @@
 // line break near its top (which moves every line below), and typed into line after line at its end.
 //
 //   SheetCacheBench [benchmark flags]
-//   SheetCacheBench --profile SHEET afresh|cached [KEYS]   KEYS keys (10) inside profiledKeys(), after a
-//       warm-up, with the budget's clock held still; SHEET is mixed, mixedTop, mixedTopReturn, mixedEnd,
-//       curves or surfaces:
+//   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS]   KEYS keys (10) inside profiledKeys(),
+//       after a warm-up, with the budget's clock held still (`opened`: each key's text through a cache of
+//       its own, as a sheet opened or pasted whole is evaluated); SHEET is mixed, mixedTop,
+//       mixedTopReturn, mixedEnd, curves or surfaces:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetCacheBench --profile mixed
 //   cached
 
@@ -256,12 +257,19 @@ std::size_t evaluateAfresh(const std::string& text) {
     return runner.run().size();
 }
 
-[[gnu::noinline]] std::size_t profiledKeys(const Edit& edit, SheetEvaluationCache* cache, std::size_t keys) {
+std::size_t evaluateOpened(const std::string& text) {
+    SheetEvaluationCache cache(stillClock());
+    return DocumentEvaluator::evaluateCached(text, {}, cache).size();
+}
+
+[[gnu::noinline]] std::size_t profiledKeys(const Edit& edit, std::string_view mode,
+                                           SheetEvaluationCache& cache, std::size_t keys) {
     std::size_t lines = 0;
     for (std::size_t i = 0; i < keys; ++i) {
         const std::string& text = i % 2 == 0 ? edit.after : edit.before;
-        lines += cache ? DocumentEvaluator::evaluateCached(text, {}, *cache, edit.unchanged).size()
-                       : evaluateAfresh(text);
+        lines += mode == "cached" ? DocumentEvaluator::evaluateCached(text, {}, cache, edit.unchanged).size()
+                 : mode == "opened" ? evaluateOpened(text)
+                                    : evaluateAfresh(text);
     }
     return lines;
 }
@@ -277,10 +285,10 @@ int profile(int argc, char** argv) {
     }
     const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedTopReturn" ||
                        sheet == "mixedEnd" || sheet == "curves" || sheet == "surfaces";
-    if (!known || (mode != "afresh" && mode != "cached") || keys == 0 || argc > 5) {
+    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened") || keys == 0 || argc > 5) {
         std::cerr
             << "usage: SheetCacheBench --profile mixed|mixedTop|mixedTopReturn|mixedEnd|curves|surfaces "
-               "afresh|cached [KEYS]\n";
+               "afresh|cached|opened [KEYS]\n";
         return 2;
     }
     const Edit edit = sheet == "mixed"            ? mixedSheet()
@@ -290,10 +298,10 @@ int profile(int argc, char** argv) {
                       : sheet == "curves"         ? curveSheet()
                                                   : surfaceSheet();
     SheetEvaluationCache cache(stillClock());
-    SheetEvaluationCache* used = mode == "cached" ? &cache : nullptr;
     // The warm-up: tables built on first use, and the cache filled with the sheet before the key.
-    used ? DocumentEvaluator::evaluateCached(edit.before, {}, cache).size() : evaluateAfresh(edit.before);
-    std::cout << profiledKeys(edit, used, keys) << " lines\n";
+    mode == "afresh" ? evaluateAfresh(edit.before)
+                     : DocumentEvaluator::evaluateCached(edit.before, {}, cache).size();
+    std::cout << profiledKeys(edit, mode, cache, keys) << " lines\n";
     return 0;
 }
 
