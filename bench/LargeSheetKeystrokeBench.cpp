@@ -144,7 +144,7 @@ void BM_KeyInManyLines(benchmark::State& state) {
 void BM_FillInPlotSheet(benchmark::State& state) {
     const std::string text = bench::plotSheet(10000);
     const auto complete = [](const SheetEvaluations& evaluations) {
-        const std::vector<LineResult>& results = evaluations.results(std::nullopt);
+        const SheetResults& results = evaluations.results(std::nullopt);
         return std::none_of(results.begin(), results.end(), [](const LineResult& result) {
             return result.outcome.as<LineOutcome::Failure>();
         });

@@ -11,6 +11,7 @@
 #include "Engine/ValueFormatter.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetGenerator.h"
 #include "ShortLines.h"
 
@@ -54,7 +55,7 @@ std::size_t evaluate(const Workload& workload) {
     const auto now = ProgramBudget::Clock::now();
     if (workload.eachLine) {
         std::size_t characters = 0;
-        for (const std::string_view line : DocumentEvaluator::splitLines(workload.sheet)) {
+        for (const std::string_view line : SheetLineRules::splitLines(workload.sheet)) {
             ProgramRunner runner({line}, workload.others, [now] { return now; });
             for (const LineResult& result : runner.run())
                 if (const Value* value = result.outcome.as<Value>())
@@ -62,8 +63,7 @@ std::size_t evaluate(const Workload& workload) {
         }
         return characters;
     }
-    ProgramRunner runner(DocumentEvaluator::splitLines(workload.sheet), workload.others,
-                         [now] { return now; });
+    ProgramRunner runner(SheetLineRules::splitLines(workload.sheet), workload.others, [now] { return now; });
     return runner.run().size();
 }
 

@@ -8,9 +8,10 @@
 // line break near its top (which moves every line below), and typed into line after line at its end.
 //
 //   SheetCacheBench [benchmark flags]
-//   SheetCacheBench --profile SHEET afresh|cached [KEYS]   KEYS keys (10) inside profiledKeys(), after a
-//       warm-up, with the budget's clock held still; SHEET is mixed, mixedTop, mixedTopReturn, mixedEnd,
-//       curves or surfaces:
+//   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS]   KEYS keys (10) inside profiledKeys(),
+//       after a warm-up, with the budget's clock held still (`opened`: each key's text through a cache of
+//       its own, as a sheet opened or pasted whole is evaluated); SHEET is mixed, mixedTop,
+//       mixedTopReturn, mixedEnd, curves or surfaces:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetCacheBench --profile mixed
 //   cached
 
@@ -18,6 +19,7 @@
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
 #include "Sheet/SheetEvaluationCache.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetGenerator.h"
 
 #include <algorithm>
@@ -35,10 +37,12 @@ using namespace vell;
 using bench::joined;
 using bench::linesOf;
 
-// The sheet before and after a key typed at the end of the line.
+// The sheet before and after a key typed at the end of the line, with what the two have in common at
+// either end, which the sheet evaluations tell the cache as the store tells them.
 struct Edit {
     std::string before;
     std::string after;
+    SheetEvaluationCache::Unchanged unchanged;
 };
 
 // The key goes before the last character of the line when `beforeLast`, else at its end.
@@ -48,6 +52,12 @@ Edit typedInto(std::vector<std::string> lines, std::size_t line, std::string_vie
     edit.before = joined(lines);
     lines[line].insert(beforeLast ? lines[line].size() - 1 : lines[line].size(), key);
     edit.after = joined(lines);
+    const auto head =
+        std::mismatch(edit.before.begin(), edit.before.end(), edit.after.begin(), edit.after.end());
+    const auto tail =
+        std::mismatch(edit.before.rbegin(), edit.before.rend(), edit.after.rbegin(), edit.after.rend());
+    edit.unchanged = {static_cast<std::size_t>(head.first - edit.before.begin()),
+                      static_cast<std::size_t>(tail.first - edit.before.rbegin())};
     return edit;
 }
 
@@ -117,7 +127,8 @@ Edit longLineSheet() {
     return typedInto({"a = 2", additions(1 << 20), "a × 3", "sum"}, 2, "0");
 }
 
-bool cutShort(const std::vector<LineResult>& results) {
+template <typename Results>
+bool cutShort(const Results& results) {
     const std::string tooLong = L10n::text("繰り返しに時間がかかりすぎます", "The loop is taking too long");
     return std::any_of(results.begin(), results.end(), [&](const LineResult& result) {
         const auto* failure = result.outcome.as<LineOutcome::Failure>();
@@ -141,14 +152,17 @@ void keyCached(benchmark::State& state, const Edit& edit) {
     // got to, and the next goes on from there. Measured once both texts are complete.
     SheetEvaluationCache cache;
     for (int round = 0; round < 200; ++round) {
-        const bool before = cutShort(DocumentEvaluator::evaluateCached(edit.before, {}, cache));
-        if (!cutShort(DocumentEvaluator::evaluateCached(edit.after, {}, cache)) && !before) break;
+        const bool before =
+            cutShort(DocumentEvaluator::evaluateCached(edit.before, {}, cache, edit.unchanged));
+        if (!cutShort(DocumentEvaluator::evaluateCached(edit.after, {}, cache, edit.unchanged)) && !before)
+            break;
     }
-    DocumentEvaluator::evaluateCached(edit.before, {}, cache);
+    DocumentEvaluator::evaluateCached(edit.before, {}, cache, edit.unchanged);
     bool after = true;
     for (auto _ : state) {
-        auto results = DocumentEvaluator::evaluateCached(after ? edit.after : edit.before, {}, cache);
-        benchmark::DoNotOptimize(results.data());
+        auto results =
+            DocumentEvaluator::evaluateCached(after ? edit.after : edit.before, {}, cache, edit.unchanged);
+        benchmark::DoNotOptimize(&results);
         after = !after;
     }
 }
@@ -188,9 +202,10 @@ void BM_NewLinesAtTheEnd10000(benchmark::State& state) {
     DocumentEvaluator::evaluateCached(text, {}, cache);
     std::size_t key = 0;
     for (auto _ : state) {
+        const SheetEvaluationCache::Unchanged unchanged{text.size(), 0};
         text += keys[key++ % std::size(keys)];
-        auto results = DocumentEvaluator::evaluateCached(text, {}, cache);
-        benchmark::DoNotOptimize(results.data());
+        auto results = DocumentEvaluator::evaluateCached(text, {}, cache, unchanged);
+        benchmark::DoNotOptimize(&results);
     }
 }
 BENCHMARK(BM_NewLinesAtTheEnd10000)->Unit(benchmark::kMillisecond);
@@ -238,15 +253,23 @@ ProgramBudget::ClockSource stillClock() {
 }
 
 std::size_t evaluateAfresh(const std::string& text) {
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), {}, stillClock());
+    ProgramRunner runner(SheetLineRules::splitLines(text), {}, stillClock());
     return runner.run().size();
 }
 
-[[gnu::noinline]] std::size_t profiledKeys(const Edit& edit, SheetEvaluationCache* cache, std::size_t keys) {
+std::size_t evaluateOpened(const std::string& text) {
+    SheetEvaluationCache cache(stillClock());
+    return DocumentEvaluator::evaluateCached(text, {}, cache).size();
+}
+
+[[gnu::noinline]] std::size_t profiledKeys(const Edit& edit, std::string_view mode,
+                                           SheetEvaluationCache& cache, std::size_t keys) {
     std::size_t lines = 0;
     for (std::size_t i = 0; i < keys; ++i) {
         const std::string& text = i % 2 == 0 ? edit.after : edit.before;
-        lines += cache ? DocumentEvaluator::evaluateCached(text, {}, *cache).size() : evaluateAfresh(text);
+        lines += mode == "cached" ? DocumentEvaluator::evaluateCached(text, {}, cache, edit.unchanged).size()
+                 : mode == "opened" ? evaluateOpened(text)
+                                    : evaluateAfresh(text);
     }
     return lines;
 }
@@ -262,10 +285,10 @@ int profile(int argc, char** argv) {
     }
     const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedTopReturn" ||
                        sheet == "mixedEnd" || sheet == "curves" || sheet == "surfaces";
-    if (!known || (mode != "afresh" && mode != "cached") || keys == 0 || argc > 5) {
+    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened") || keys == 0 || argc > 5) {
         std::cerr
             << "usage: SheetCacheBench --profile mixed|mixedTop|mixedTopReturn|mixedEnd|curves|surfaces "
-               "afresh|cached [KEYS]\n";
+               "afresh|cached|opened [KEYS]\n";
         return 2;
     }
     const Edit edit = sheet == "mixed"            ? mixedSheet()
@@ -275,10 +298,10 @@ int profile(int argc, char** argv) {
                       : sheet == "curves"         ? curveSheet()
                                                   : surfaceSheet();
     SheetEvaluationCache cache(stillClock());
-    SheetEvaluationCache* used = mode == "cached" ? &cache : nullptr;
     // The warm-up: tables built on first use, and the cache filled with the sheet before the key.
-    used ? DocumentEvaluator::evaluateCached(edit.before, {}, cache).size() : evaluateAfresh(edit.before);
-    std::cout << profiledKeys(edit, used, keys) << " lines\n";
+    mode == "afresh" ? evaluateAfresh(edit.before)
+                     : DocumentEvaluator::evaluateCached(edit.before, {}, cache).size();
+    std::cout << profiledKeys(edit, mode, cache, keys) << " lines\n";
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 #include "Sheet/DocumentEvaluator.h"
+#include "Sheet/SheetLineRules.h"
 #include "Unicode/Unicode.h"
 
 #include <cmath>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::SlowCheck slow(input);
 
     const std::vector<LineResult> results = DocumentEvaluator::evaluate(text, others);
-    if (results.size() != DocumentEvaluator::splitLines(text).size())
+    if (results.size() != SheetLineRules::splitLines(text).size())
         fuzz::fault("evaluate", "not one result per line");
     for (const LineResult& result : results) {
         if (const Value* value = result.outcome.as<Value>(); value && validInput)

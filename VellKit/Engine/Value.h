@@ -147,6 +147,8 @@ public:
     Value total() const;
     // The sum so far without the rounding kept aside: the total's kind, unit and percent flag.
     const Value& uncorrected() const { return sum_; }
+    // The rounding kept aside.
+    double correction() const { return correction_; }
 
 private:
     Value sum_;

@@ -3,10 +3,13 @@
 #include "Engine/CalcError.h"
 #include "Engine/L10n.h"
 #include "Engine/LanguageWords.h"
+#include "Sheet/LineResult.h"
 #include "Unicode/Decimal.h"
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace vell {
 
@@ -85,74 +88,114 @@ void bindInScope(LineContext::Scope& scope, std::string_view name, Value value) 
 
 } // namespace
 
-void RunningSum::resume(const Settled& settled) {
-    clear();
-    partial_ = settled.partial;
-    total_ = settled.total;
-    failure_ = settled.failure;
+bool RunningSum::Settled::identical(const Settled& other) const {
+    if (failure != other.failure || partial.has_value() != other.partial.has_value()) return false;
+    return !partial || (vell::identical(partial->uncorrected(), other.partial->uncorrected()) &&
+                        std::bit_cast<std::uint64_t>(partial->correction()) ==
+                            std::bit_cast<std::uint64_t>(other.partial->correction()));
 }
 
-RunningSum::Settled RunningSum::settled() {
-    SumFailure failure = SumFailure::none;
-    totalInPlace(failure);
-    return {partial_, total_, failure_};
+void RunningSum::Settled::add(std::span<const Value> values) {
+    if (failure == SumFailure::none)
+        failure =
+            addOnto(partial, 0, values.size(), [&](std::size_t i) -> const Value& { return values[i]; });
 }
 
-void RunningSum::grow() {
-    // Room for a short sheet's values at once, rather than growing the list line by line.
-    values_.resize(std::max<std::size_t>(64, 2 * values_.size()));
+void RunningSum::append(Value value) {
+    values_.push_back(std::move(value));
 }
 
 void RunningSum::clear() {
-    count_ = 0;
-    if (!copies_.empty()) copies_.clear();
+    values_.clear();
     added_ = 0;
     partial_.reset();
     total_.reset();
     failure_ = SumFailure::none;
+    cleared_ = true;
+}
+
+void RunningSum::reset() {
+    clear();
+    cleared_ = false;
+    based_ = false;
+}
+
+void RunningSum::rebase(const Settled& beneath) {
+    partial_ = beneath.partial;
+    failure_ = beneath.failure;
+    added_ = 0;
+    total_.reset();
+    based_ = true;
+}
+
+bool RunningSum::addUp() {
+    if (failure_ == SumFailure::none && added_ < values_.size()) {
+        failure_ = addOnto(partial_, added_, values_.size(),
+                           [&](std::size_t i) -> const Value& { return values_[i]; });
+        added_ = values_.size();
+        total_.reset();
+    }
+    return failure_ == SumFailure::none && partial_.has_value();
 }
 
 std::optional<Value> RunningSum::total(SumFailure& failure) {
-    const Value* total = totalInPlace(failure);
-    return total ? std::optional<Value>(*total) : std::nullopt;
-}
-
-const Value* RunningSum::totalInPlace(SumFailure& failure) {
-    if (failure_ == SumFailure::none && added_ < count_) {
-        failure_ =
-            addOnto(partial_, added_, count_, [&](std::size_t i) -> const Value& { return *values_[i]; });
-        added_ = count_;
-        total_.reset();
+    if (!addUp()) {
+        if (failure_ != SumFailure::none) failure = failure_;
+        return std::nullopt;
     }
-    if (failure_ != SumFailure::none) {
-        failure = failure_;
-        return nullptr;
-    }
-    if (!partial_) return nullptr;
     if (!total_) total_ = partial_->total();
-    return &*total_;
+    return total_;
 }
 
-LineContext::LineContext(ProgramBudget::ClockSource clock, Room* room)
-    : budget(std::move(clock)), room_(room) {
-    if (!room_) return;
-    byLine_.swap(room_->byLine);
-    stamp_ = room_->stamp + 1;
-    std::swap(all, room_->all);
-    all.clear();
-    names_.swap(room_->names);
+RunningSum::Settled RunningSum::settled() {
+    addUp();
+    return {partial_, failure_};
 }
 
-LineContext::~LineContext() {
-    if (!room_) return;
-    // Names no longer assigned are let go once they are many.
-    if (names_.size() > 2 * assignedNames_ + 64)
-        std::erase_if(names_, [&](const auto& entry) { return entry.second.stamp != stamp_; });
-    room_->names.swap(names_);
-    room_->byLine.swap(byLine_);
-    room_->stamp = stamp_;
-    all.clear();
-    std::swap(room_->all, all);
+LineContext::LineContext(ProgramBudget::ClockSource clock)
+    : ownBudget_(std::in_place, std::move(clock)), budget(*ownBudget_) {}
+
+LineContext::LineContext(ProgramBudget& budget) : budget(budget) {}
+
+void LineContext::reset(Surroundings* surroundings) {
+    surroundings_ = surroundings;
+    previous = std::nullopt;
+    block.reset();
+    all.reset();
+    sumFailure = SumFailure::none;
+    // A map grown large once would cost its buckets at every clear.
+    if (functions.bucket_count() > 64)
+        functions = {};
+    else
+        functions.clear();
+    if (names_.bucket_count() > 64)
+        names_ = {};
+    else
+        names_.clear();
+    locals.clear();
+    byLine_.clear();
+    lines_.clear();
+    ownLinesRead_.clear();
+}
+
+void LineContext::takeWritten(Written& written) {
+    // The lists are swapped, so that both keep their room for the next lines run.
+    std::swap(written.names, names_);
+    names_.clear();
+    written.previous = previous.value();
+    written.clearedBlock = block.cleared();
+    written.blockCount = block.values().size();
+    written.sheet = all.takeValues();
+    std::swap(written.lines, lines_);
+    lines_.clear();
+    for (std::size_t line = 1; line < byLine_.size(); ++line)
+        if (byLine_[line])
+            written.lines.emplace_back(static_cast<std::int64_t>(line), std::move(*byLine_[line]));
+    byLine_.clear();
+    std::swap(written.functions, functions);
+    functions.clear();
+    std::swap(written.ownLinesRead, ownLinesRead_);
+    ownLinesRead_.clear();
 }
 
 std::optional<Value> LineContext::lookupName(std::string_view name) {
@@ -160,10 +203,24 @@ std::optional<Value> LineContext::lookupName(std::string_view name) {
 }
 
 std::optional<Value> LineContext::lookupCanonical(std::string_view name) {
-    // Most sheets name few lines: the name is hashed only when some are named.
-    const bool named = assignedNames_ != 0 || (resumedNames_ && !resumedNames_->empty());
-    const Value* value = find(name, named ? NameHash{}(name) : 0, LanguageWords::specialRole(name));
-    return value ? std::optional<Value>(*value) : std::nullopt;
+    if (!locals.empty())
+        if (const Value* local = findInScope(locals.back(), name)) return *local;
+    if (const auto role = LanguageWords::specialRole(name)) {
+        switch (*role) {
+        case LanguageWords::SpecialRole::previousAnswer:
+            return previousValue();
+        case LanguageWords::SpecialRole::blockSum:
+            return runningSum(block, false);
+        case LanguageWords::SpecialRole::sheetTotal:
+            return runningSum(all, true);
+        }
+    }
+    if (names_.empty() && !surroundings_) return std::nullopt;
+    const HashedName hashed{name, NameHash{}(name)};
+    if (!names_.empty())
+        if (const auto found = names_.find(hashed); found != names_.end()) return found->second;
+    if (surroundings_) return surroundings_->name(hashed);
+    return std::nullopt;
 }
 
 LineContext::NameKey LineContext::nameKey(std::string_view name) {
@@ -172,34 +229,22 @@ LineContext::NameKey LineContext::nameKey(std::string_view name) {
     });
 }
 
-const Value* LineContext::find(std::string_view name, std::size_t hash,
-                               std::optional<LanguageWords::SpecialRole> role) {
-    if (!locals.empty())
-        if (const Value* local = findInScope(locals.back(), name)) return local;
-    if (role) {
-        switch (*role) {
-        case LanguageWords::SpecialRole::previousAnswer:
-            return previous.get();
-        case LanguageWords::SpecialRole::blockSum:
-            return runningSum(block);
-        case LanguageWords::SpecialRole::sheetTotal:
-            return runningSum(all);
-        }
-    }
-    if (!filter_.mayHold(hash)) return nullptr;
-    const HashedName hashed{name, hash};
-    if (assignedNames_ != 0)
-        if (const auto found = names_.find(hashed); found != names_.end() && found->second.stamp == stamp_)
-            return &found->second.value;
-    if (resumedNames_ && !resumedNames_->empty())
-        if (const auto found = resumedNames_->find(hashed); found != resumedNames_->end())
-            return &found->second;
-    return nullptr;
+bool LineContext::hasPrevious() {
+    if (previous.given()) return true;
+    return surroundings_ && surroundings_->previous().has_value();
 }
 
-const Value* LineContext::runningSum(RunningSum& sum) {
+std::optional<Value> LineContext::previousValue() {
+    if (previous.given() || !surroundings_) return previous.value();
+    return surroundings_->previous();
+}
+
+std::optional<Value> LineContext::runningSum(RunningSum& sum, bool sheet) {
+    // The sum goes on from the lines above, unless these lines began it again.
+    if (surroundings_ && !sum.cleared() && !sum.based())
+        sum.rebase(sheet ? surroundings_->sheetSum() : surroundings_->blockSum());
     SumFailure failure = SumFailure::none;
-    const Value* total = sum.totalInPlace(failure);
+    std::optional<Value> total = sum.total(failure);
     if (failure != SumFailure::none) sumFailure = failure;
     return total;
 }
@@ -222,98 +267,60 @@ void LineContext::assign(std::string_view name, Value value) {
             bindInScope(locals.back(), canonical, std::move(value));
             return 0;
         }
-        assignCanonical(canonical, NameHash{}(canonical), std::move(value));
+        assignCanonical(canonical, std::move(value));
         return 0;
     });
 }
 
-void LineContext::assign(const NameKey& key, Value value) {
-    if (!locals.empty()) {
-        bindInScope(locals.back(), key.name, std::move(value));
+void LineContext::assignCanonical(std::string_view name, Value value) {
+    if (const auto found = names_.find(name); found != names_.end()) {
+        found->second = std::move(value);
         return;
     }
-    assignCanonical(key.name, key.hash, std::move(value));
+    names_.emplace(std::string(name), std::move(value));
 }
 
-void LineContext::assignCanonical(std::string_view name, std::size_t hash, Value value) {
-    const HashedName hashed{name, hash};
-    // A name assigned in an earlier evaluation keeps its place.
-    if (const auto found = names_.find(hashed); found != names_.end()) {
-        found->second.value = std::move(value);
-        if (found->second.stamp == stamp_) return;
-        found->second.stamp = stamp_;
-    } else {
-        names_.emplace(std::string(name), NamedValue{std::move(value), stamp_});
+void LineContext::reserveLines(std::size_t count) {
+    if (byLine_.size() < count + 1) byLine_.resize(count + 1);
+    all.reserve(count);
+}
+
+void LineContext::recordLine(std::int64_t line, Value value) {
+    if (line < 1) return;
+    const auto at = static_cast<std::size_t>(line);
+    if (at < byLine_.size()) {
+        byLine_[at] = std::move(value);
+        return;
     }
-    ++assignedNames_;
-    filter_.add(hash);
+    for (auto& [number, stored] : lines_)
+        if (number == line) {
+            stored = std::move(value);
+            return;
+        }
+    lines_.emplace_back(line, std::move(value));
 }
 
 std::optional<Value> LineContext::lineValue(std::int64_t line) {
-    const Value* value = findLine(line);
-    return value ? std::optional<Value>(*value) : std::nullopt;
+    if (line < 1) return std::nullopt;
+    const auto at = static_cast<std::size_t>(line);
+    const auto own = [&](const Value& value) {
+        // Which line a number names moves with the lines: the surroundings are told even so.
+        if (surroundings_ && (ownLinesRead_.empty() || ownLinesRead_.back() != line))
+            ownLinesRead_.push_back(line);
+        return std::optional<Value>(value);
+    };
+    if (at < byLine_.size() && byLine_[at]) return own(*byLine_[at]);
+    for (const auto& [number, stored] : lines_)
+        if (number == line) return own(stored);
+    if (surroundings_) return surroundings_->line(line);
+    return std::nullopt;
 }
 
-const Value* LineContext::findLine(std::int64_t line) const {
-    if (line < 1) return nullptr;
-    const auto at = static_cast<std::uint64_t>(line);
-    if (at < byLine_.size() && byLine_[at].stamp == stamp_) return byLine_[at].stored();
-    if (resumedLines_ && at < resumedLines_->size() && (*resumedLines_)[at]) return &*(*resumedLines_)[at];
-    return nullptr;
-}
-
-void LineContext::recordLine(std::int64_t line, const Value& value) {
-    if (line < 1) return;
-    StoredLine& stored = storeLine(line);
-    stored.copy = value;
-    stored.value = nullptr;
-}
-
-void LineContext::makeLinesThrough(std::size_t line) {
-    // Every line's place is made with the first: a line past them has no value either way.
-    byLine_.resize(std::max(expectedLines_, line) + 1);
-}
-
-LineContext::State LineContext::state() {
-    State state;
-    if (assignedNames_ == 0) {
-        state.names = resumedNames_;
-    } else {
-        auto merged = std::make_shared<NameMap<Value>>(resumedNames_ ? *resumedNames_ : NameMap<Value>());
-        for (const auto& [name, named] : names_)
-            if (named.stamp == stamp_) merged->insert_or_assign(name, named.value);
-        state.names = std::move(merged);
-    }
-    state.previous = previous.copy();
-    state.block = block.settled();
-    state.all = all.settled();
-    state.functions = functions;
-    auto lines = std::make_shared<std::vector<std::optional<Value>>>(
-        resumedLines_ ? *resumedLines_ : std::vector<std::optional<Value>>());
-    if (lines->size() < storedEnd_) lines->resize(storedEnd_);
-    for (std::size_t i = 0; i < storedEnd_; ++i)
-        if (byLine_[i].stamp == stamp_) (*lines)[i] = *byLine_[i].stored();
-    state.lineValues = std::move(lines);
-    state.steps = budget.steps();
-    state.filter = std::make_shared<const NameFilter>(filter_);
-    return state;
-}
-
-void LineContext::resume(const State& state) {
-    resumedNames_ = state.names;
-    previous = state.previous;
-    block.resume(state.block);
-    all.resume(state.all);
-    sumFailure = SumFailure::none;
-    functions = state.functions;
-    locals.clear();
-    // The names assigned and lines stored so far are forgotten.
-    ++stamp_;
-    assignedNames_ = 0;
-    storedEnd_ = 0;
-    resumedLines_ = state.lineValues;
-    filter_ = state.filter ? *state.filter : NameFilter();
-    budget.resumeSteps(state.steps);
+const ProgramFunction* LineContext::sheetFunction(std::string_view name) {
+    if (!functions.empty())
+        if (const auto found = functions.find(name); found != functions.end()) return &found->second;
+    if (!surroundings_) return nullptr;
+    return surroundings_->function(HashedName{name, NameHash{}(name)});
 }
 
 std::string LineContext::sheetSuffix(std::string_view home) {
@@ -330,10 +337,7 @@ std::optional<Value> LineContext::callUserFunction(std::string_view name,
 std::optional<Value> LineContext::callCanonical(std::string_view name, std::string_view written,
                                                 const std::vector<Value>& arguments) {
     const ProgramFunction* function = findFunction ? findFunction(name) : nullptr;
-    if (!function && !functions.empty()) {
-        const auto found = functions.find(name);
-        if (found != functions.end()) function = &found->second;
-    }
+    if (!function) function = sheetFunction(name);
     if (!function || !runFunction) return std::nullopt;
 
     if (arguments.size() != function->params.size()) {

@@ -1,7 +1,10 @@
 #pragma once
 
-// The EvalContext of one sheet evaluation: named values, the previous answer, the running block
-// and sheet sums, line values, the sheet's functions, the scopes of running calls and the budget.
+// The EvalContext of the lines being run: named values, the previous answer, the running block and
+// sheet sums, line values, the sheet's functions, the scopes of running calls and the budget. On its
+// own it holds a whole sheet's state as its lines run one after another. Given surroundings it holds
+// only what the lines it runs wrote, and asks the surroundings for everything else: the state that
+// the lines above left, which the surroundings note as what the lines read.
 // Names are compared in NFC, so canonically equivalent spellings are one name.
 
 #include "Engine/EvalContext.h"
@@ -11,11 +14,8 @@
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/ProgramNode.h"
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,111 +32,69 @@ enum class SumFailure : std::uint8_t {
     outOfRange, // the total went past the largest number
 };
 
-// The values of a running sum, added up from the first to the last when asked. What has been
-// added once is kept, so asking again after every line stays linear.
+// The values of a running sum, added up from the first to the last when asked, onto what lies beneath
+// them (the sum of the lines above, for a sum that goes on from there). What has been added once is
+// kept, so asking again after every line stays linear.
 class RunningSum {
 public:
     // What a sum has added up, without its values: the same totals from there on.
     struct Settled {
         std::optional<ValueSum> partial;
-        std::optional<Value> total;
         SumFailure failure = SumFailure::none;
+        // The same to the bit (see identical() of values).
+        bool identical(const Settled& other) const;
+        // Adds the values as a sum adds them.
+        void add(std::span<const Value> values);
     };
 
-    RunningSum() = default;
-    // The values point into the sum's own copies: a sum moves, it is not copied. A sum moved from is
-    // empty.
-    RunningSum(RunningSum&& other) noexcept { *this = std::move(other); }
-    RunningSum& operator=(RunningSum&& other) noexcept {
-        values_ = std::move(other.values_);
-        count_ = std::exchange(other.count_, 0);
-        copies_ = std::move(other.copies_);
-        added_ = std::exchange(other.added_, 0);
-        partial_ = std::exchange(other.partial_, std::nullopt);
-        total_ = std::exchange(other.total_, std::nullopt);
-        failure_ = std::exchange(other.failure_, SumFailure::none);
-        return *this;
-    }
-
-    // Appends a copy of the value.
-    void append(const Value& value) {
-        copies_.push_back(value);
-        appendInPlace(copies_.back());
-    }
-    // Appends the value where it stands, without a copy: it must stay there, unchanged, until the sum
-    // is cleared or settled.
-    void appendInPlace(const Value& value) {
-        if (count_ == values_.size()) grow();
-        values_[count_++] = &value;
-    }
+    void append(Value value);
+    // Drops the values and what lay beneath them.
     void clear();
-    void reserve(std::size_t count) {
-        if (values_.size() < count) values_.resize(count);
-    }
+    // A new sum: nothing beneath, no values, never cleared.
+    void reset();
+    // Whether clear() was called since the sum was made or reset.
+    bool cleared() const { return cleared_; }
+    // What the values are added onto; taken before any total is asked for.
+    void rebase(const Settled& beneath);
+    bool based() const { return based_; }
     // None for no values, and when an addition failed (then `failure` tells why).
     std::optional<Value> total(SumFailure& failure);
-    // The same in place, kept until a value is appended or the sum cleared; null for none.
-    const Value* totalInPlace(SumFailure& failure);
-    // The values added up, for going on from later.
+    // What lies beneath with every value added.
     Settled settled();
-    // Goes on from a settled sum, as a sum without values of its own.
-    void resume(const Settled& settled);
+    // The values since the last clear (all of them when never cleared).
+    const std::vector<Value>& values() const { return values_; }
+    std::vector<Value> takeValues() { return std::exchange(values_, {}); }
+    void reserve(std::size_t count) { values_.reserve(count); }
 
 private:
-    void grow();
+    // Adds the values not added yet; true when a total is to be had.
+    bool addUp();
 
-    std::vector<const Value*> values_; // the first count_ are the sum's
-    std::size_t count_ = 0;
-    std::deque<Value> copies_; // what append() copied
+    std::vector<Value> values_;
     std::size_t added_ = 0;
     std::optional<ValueSum> partial_;
     std::optional<Value> total_; // of the values up to added_, once asked for
     SumFailure failure_ = SumFailure::none;
+    bool cleared_ = false;
+    bool based_ = false;
 };
 
-// Which names a map of named values may hold: a name whose two bits are not both set is not among
-// them. Asking costs one hash, which a NameKey holds, and no look into the map.
-class NameFilter {
-public:
-    void add(std::size_t hash) {
-        set(hash);
-        set(hash >> shift);
-    }
-    bool mayHold(std::size_t hash) const { return has(hash) && has(hash >> shift); }
-
-private:
-    static constexpr std::size_t bitCount = 1 << 15;
-    static constexpr int shift = 15;
-    void set(std::size_t hash) { words_[hash % bitCount / 64] |= std::uint64_t{1} << (hash % 64); }
-    bool has(std::size_t hash) const { return (words_[hash % bitCount / 64] >> (hash % 64) & 1) != 0; }
-
-    std::array<std::uint64_t, bitCount / 64> words_{};
-};
-
-// The previous answer: none, a value of its own, or a value that stays where it is, such as a line's
-// result, referred to without a copy.
+// The previous answer: none yet, or a value. Of lines run in surroundings, none yet means the one the
+// lines above left.
 class PreviousAnswer {
 public:
     PreviousAnswer() = default;
-    PreviousAnswer(std::optional<Value> value) : own_(std::move(value)) {}
+    PreviousAnswer(std::optional<Value> value) : value_(std::move(value)) {}
     PreviousAnswer& operator=(std::optional<Value> value) {
-        own_ = std::move(value);
-        at_ = nullptr;
+        value_ = std::move(value);
         return *this;
     }
-    // The value must stay where it is, unchanged, while it is the previous answer.
-    void referTo(const Value& value) { at_ = &value; }
-    // Null for none.
-    const Value* get() const { return at_ ? at_ : own_ ? &*own_ : nullptr; }
-    explicit operator bool() const { return at_ || own_; }
-    std::optional<Value> copy() const {
-        const Value* value = get();
-        return value ? std::optional<Value>(*value) : std::nullopt;
-    }
+    // Whether the lines run gave one.
+    bool given() const { return value_.has_value(); }
+    const std::optional<Value>& value() const { return value_; }
 
 private:
-    const Value* at_ = nullptr;
-    std::optional<Value> own_;
+    std::optional<Value> value_;
 };
 
 class LineContext final : public EvalContext {
@@ -144,37 +102,69 @@ public:
     // One call's parameters and local names, in binding order.
     using Scope = std::vector<std::pair<std::string, Value>>;
 
-    // What a context leaves for the next one that evaluates the same sheet: the room its line values,
-    // running sums and named values took, made once rather than at every evaluation. No state passes
-    // through it: every context starts as a new one would.
-    class Room;
-
-    // The budget's clock starts now; an empty source means the thread's processor time. The context
-    // takes the room while it lasts, and leaves it for the next; the room must outlive it.
-    explicit LineContext(ProgramBudget::ClockSource clock = {}, Room* room = nullptr);
-    ~LineContext();
-    LineContext(const LineContext&) = delete;
-    LineContext& operator=(const LineContext&) = delete;
-
-    std::optional<Value> lookupName(std::string_view name) override;
-    // A name prepared for looking it up again and again: what lookupName would look for.
+    // A name prepared for looking it up: what lookupName would look for.
     struct NameKey {
         std::string name; // NFC
         std::size_t hash;
         std::optional<LanguageWords::SpecialRole> role;
     };
     static NameKey nameKey(std::string_view name);
-    // As lookupName(name) for the name of the key, in place: null for none; named values are assigned
-    // only through assign(). A running sum's total stays until the sum changes, any other
-    // value until the name or line is given another.
-    const Value* find(const NameKey& key) {
-        // Most names a line reads are units, which no line names: one look at the filter tells.
-        if (locals.empty() && !key.role && !filter_.mayHold(key.hash)) return nullptr;
-        return find(key.name, key.hash, key.role);
+
+    // What the lines being run read that they did not write themselves: the state the lines above them
+    // left. Each answer is an input of the lines being run, which the surroundings note.
+    class Surroundings {
+    public:
+        virtual std::optional<Value> name(HashedName name) = 0;
+        virtual std::optional<Value> previous() = 0;
+        virtual RunningSum::Settled blockSum() = 0;
+        virtual RunningSum::Settled sheetSum() = 0;
+        // The value of the 1-based line number.
+        virtual std::optional<Value> line(std::int64_t number) = 0;
+        // The sheet's function of that name; it stays where it is while the lines run.
+        virtual const ProgramFunction* function(HashedName name) = 0;
+        // The first line of the part of the sheet a function was read from.
+        virtual std::size_t firstLineOf(const SheetUnit* part) = 0;
+
+    protected:
+        ~Surroundings() = default;
+    };
+
+    // What the lines run wrote, as they left it.
+    struct Written {
+        NameMap<Value> names;
+        std::optional<Value> previous;
+        bool clearedBlock = false;
+        std::vector<Value> sheet;
+        // How many of the last of `sheet` the block's sum holds: those since its last clear.
+        std::size_t blockCount = 0;
+        std::vector<std::pair<std::int64_t, Value>> lines; // 1-based line number, value
+        NameMap<ProgramFunction> functions;
+        // The numbers of lines read whose values the lines run had stored themselves.
+        std::vector<std::int64_t> ownLinesRead;
+    };
+
+    // With a budget of its own, whose clock starts now (an empty source means the thread's processor time).
+    explicit LineContext(ProgramBudget::ClockSource clock = {});
+    // With a budget shared by several contexts, which must outlive this one.
+    explicit LineContext(ProgramBudget& budget);
+    LineContext(const LineContext&) = delete;
+    LineContext& operator=(const LineContext&) = delete;
+
+    // Starts over for other lines, empty, with these surroundings (none: the lines stand alone). The
+    // surroundings must outlive the lines run.
+    void reset(Surroundings* surroundings);
+    // Hands over what the lines run since the reset wrote, into `written` (whose lists it reuses: what
+    // they held is gone).
+    void takeWritten(Written& written);
+    Written takeWritten() {
+        Written written;
+        takeWritten(written);
+        return written;
     }
+
+    std::optional<Value> lookupName(std::string_view name) override;
     // None for numbers that stored nothing, 0, negative numbers and numbers past the sheet.
     std::optional<Value> lineValue(std::int64_t line) override;
-    const Value* findLine(std::int64_t line) const;
     // None when no user function has the name. Throws CalcError for a wrong argument count, calls
     // nested too deeply and failures of the body, and EscapedLoopSignal for a break or continue
     // that left the body.
@@ -183,114 +173,66 @@ public:
     // Counted into the budget, which fails once the time is used up.
     void reportWork(std::size_t units) override { budget.spend(units); }
 
+    // The sheet's function of that NFC name: one the lines run defined, else the surroundings'.
+    const ProgramFunction* sheetFunction(std::string_view name);
+    // Whether there is a previous answer, and which.
+    bool hasPrevious();
+    std::optional<Value> previousValue();
+
     // The sum of the values; none for no values and when they cannot be added up, which also sets
     // sumFailure.
     std::optional<Value> sumValues(std::span<const Value> values);
     // Binds the name in the innermost scope while a call runs, else among the named values.
     void assign(std::string_view name, Value value);
-    // The same for the name of the key.
-    void assign(const NameKey& key, Value value);
+    // A top-level number, added to both running sums: so the block's values since its last clear are
+    // always the last of the sheet's (see Written::blockCount).
+    void addToSums(const Value& value) {
+        block.append(value);
+        all.append(value);
+    }
     // Stores the value of the 1-based line number.
-    void recordLine(std::int64_t line, const Value& value);
-    // The same without a copy: the value must stay where it is, unchanged, while the context lasts.
-    void recordLineInPlace(std::int64_t line, const Value& value) {
-        if (line >= 1) storeLine(line).value = &value;
-    }
-    // Room for the values of lines 1 to `count`, made at once when the first is stored, and for the
-    // sheet's sum of them.
-    void reserveLines(std::size_t count) {
-        expectedLines_ = count;
-        all.reserve(count);
-    }
+    void recordLine(std::int64_t line, Value value);
+    // Room for the values of lines 1 to `count`, for lines stored one after another.
+    void reserveLines(std::size_t count);
     // The sheet part of the argument-count message for a function from the sheet `home`.
     static std::string sheetSuffix(std::string_view home);
 
-    // What the evaluation of a sheet stands at between two top-level lines, to go on from later. The
-    // named values and line values are shared and never changed, so a state is taken once and
-    // resumed from at no cost in proportion to them.
-    struct State {
-        std::shared_ptr<const NameMap<Value>> names;
-        std::optional<Value> previous;
-        RunningSum::Settled block;
-        RunningSum::Settled all;
-        NameMap<ProgramFunction> functions;
-        std::shared_ptr<const std::vector<std::optional<Value>>> lineValues;
-        std::int64_t steps = 0;
-        std::shared_ptr<const NameFilter> filter; // of the names
-    };
-    // At the top level only: no call running.
-    State state();
-    // Goes on from the state, as a context that has just been made.
-    void resume(const State& state);
-
-    // How many named values have been assigned since the state resumed from (they hide its own).
-    std::size_t assignedNames() const { return assignedNames_; }
+    // How many named values have been assigned.
+    std::size_t assignedNames() const { return names_.size(); }
+    Surroundings* surroundings() const { return surroundings_; }
 
     // Read and written by the sheet evaluation.
     PreviousAnswer previous;
     RunningSum block;                         // top-level number values since the last top-level blank line
     RunningSum all;                           // top-level number values of the whole sheet
     SumFailure sumFailure = SumFailure::none; // what the last failed running sum looked up met
-    NameMap<ProgramFunction> functions;       // keys in NFC
+    NameMap<ProgramFunction> functions;       // keys in NFC; those the lines run defined
     std::vector<Scope> locals;                // innermost last; not empty exactly while a call runs
-    ProgramBudget budget;
+
+private:
+    std::optional<ProgramBudget> ownBudget_;
+
+public:
+    ProgramBudget& budget;
     // Installed by the runner, which owns this context; they do not keep the runner alive.
     std::function<Value(const ProgramFunction&)> runFunction;
-    // The pointer stays valid for the whole evaluation.
+    // Another sheet's function, or one a function of another sheet defined; the pointer stays valid
+    // for the whole evaluation.
     std::function<const ProgramFunction*(std::string_view)> findFunction;
 
 private:
-    const Value* runningSum(RunningSum& sum);
+    std::optional<Value> runningSum(RunningSum& sum, bool sheet);
     std::optional<Value> lookupCanonical(std::string_view name);
-    // The hash is NameHash's of the NFC name; any when no names are assigned.
-    const Value* find(std::string_view name, std::size_t hash,
-                      std::optional<LanguageWords::SpecialRole> role);
     std::optional<Value> callCanonical(std::string_view name, std::string_view written,
                                        const std::vector<Value>& arguments);
-    // The hash is NameHash's of the NFC name.
-    void assignCanonical(std::string_view name, std::size_t hash, Value value);
+    void assignCanonical(std::string_view name, Value value);
 
-    // A named value or a line's value is one this evaluation assigned or stored when its stamp is the
-    // evaluation's; any other was left in the room by an earlier one, its place kept.
-    struct NamedValue {
-        Value value;
-        std::uint64_t stamp = 0;
-    };
-    NameMap<NamedValue> names_;
-    std::size_t assignedNames_ = 0;
-    struct StoredLine {
-        const Value* value = nullptr; // one that stays where it is; none for the copy
-        Value copy;
-        std::uint64_t stamp = 0;
-        const Value* stored() const { return value ? value : &copy; }
-    };
-    StoredLine& storeLine(std::int64_t line) {
-        const auto at = static_cast<std::size_t>(line);
-        if (at >= byLine_.size()) makeLinesThrough(at);
-        StoredLine& stored = byLine_[at];
-        stored.stamp = stamp_;
-        if (at >= storedEnd_) storedEnd_ = at + 1;
-        return stored;
-    }
-    void makeLinesThrough(std::size_t line);
-    std::vector<StoredLine> byLine_;
-    std::uint64_t stamp_ = 1;
-    std::size_t storedEnd_ = 0; // past the last line stored
-    std::size_t expectedLines_ = 0;
-    Room* room_ = nullptr;
-    // Of the names here and those of the state resumed from.
-    NameFilter filter_;
-    // The state resumed from: what names_ and byLine_ do not hold.
-    std::shared_ptr<const NameMap<Value>> resumedNames_;
-    std::shared_ptr<const std::vector<std::optional<Value>>> resumedLines_;
-};
-
-class LineContext::Room {
-    friend class LineContext;
-    std::vector<StoredLine> byLine;
-    std::uint64_t stamp = 0;
-    RunningSum all; // emptied
-    NameMap<NamedValue> names;
+    Surroundings* surroundings_ = nullptr;
+    NameMap<Value> names_;
+    // Line values: by number from 1 when lines are stored one after another, else in the order stored.
+    std::vector<std::optional<Value>> byLine_;
+    std::vector<std::pair<std::int64_t, Value>> lines_;
+    std::vector<std::int64_t> ownLinesRead_;
 };
 
 } // namespace vell

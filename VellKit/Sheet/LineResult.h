@@ -85,4 +85,11 @@ struct LineResult {
     std::string debugDescription() const;
 };
 
+// Values that are one and the same: equal numbers to the bit, the same unit in every field, texts byte
+// for byte, lists item by item. (Value's == takes 0 and -0 as one, and canonically equivalent texts.)
+bool identical(const Value& a, const Value& b);
+bool identical(const std::optional<Value>& a, const std::optional<Value>& b);
+// Results that show the same: identical values, the same messages, plots that draw the same.
+bool identical(const LineResult& a, const LineResult& b);
+
 } // namespace vell

@@ -60,6 +60,8 @@ struct Program {
             }
             return nextOfRow(item);
         }
+        // The line the next item begins at.
+        std::size_t position() const { return position_; }
 
     private:
         bool nextOfRow(Item& item);

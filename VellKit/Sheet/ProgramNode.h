@@ -114,6 +114,9 @@ private:
 
 std::string debugDescription(const ProgramNodes& nodes);
 
+// One top-level node of a sheet with its lines, as a sheet evaluated in parts keeps it.
+class SheetUnit;
+
 // A function made by def.
 struct ProgramFunction {
     std::string name;
@@ -121,6 +124,9 @@ struct ProgramFunction {
     ProgramBody body;
     // The sheet the function belongs to when that is not the sheet being evaluated.
     std::optional<std::string> home;
+    // Of this sheet's functions read from one part of it: that part, whose first line the body's line
+    // indices count from. None when they count from the sheet's first line.
+    const SheetUnit* part = nullptr;
 };
 
 } // namespace vell

@@ -29,6 +29,15 @@ LineResult failure(std::string message) {
 }
 
 bool isBuiltinName(std::string_view name) {
+    // Asked at every call of a function the sheet does not define: an ASCII name is lowered in place.
+    if (unicode::isAscii(name)) {
+        char lower[16];
+        if (name.size() > sizeof lower) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        return std::find(Evaluator::builtinNames.begin(), Evaluator::builtinNames.end(),
+                         std::string_view(lower, name.size())) != Evaluator::builtinNames.end();
+    }
     const std::string lower = unicode::toLower(name);
     return std::find(Evaluator::builtinNames.begin(), Evaluator::builtinNames.end(), lower) !=
            Evaluator::builtinNames.end();
@@ -41,125 +50,26 @@ const ProgramFunction* findIn(const NameMap<ProgramFunction>& table, std::string
 
 } // namespace
 
-// The line's surroundings, passed through, with every answer noted as an input of the line. A line
-// that runs a def function, or whose work runs out of time, is marked unsure.
-class ProgramRunner::Recorder final : public EvalContext {
-public:
-    explicit Recorder(LineContext& base) : base_(&base) {}
-
-    std::optional<Value> lookupName(std::string_view name) override {
-        LineContext::NameKey key = LineContext::nameKey(name);
-        SumFailure sumFailure = SumFailure::none;
-        const Value* found = find(*base_, key, sumFailure);
-        std::optional<Value> value = found ? std::optional<Value>(*found) : std::nullopt;
-        auto& names = inputs.names;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const auto& entry) { return entry.key.name == key.name; }))
-            names.push_back({std::move(key), value, sumFailure});
-        return value;
-    }
-    // The name's value in place (see LineContext::find), and what a running sum it found could not
-    // add up (which the line's failure message tells).
-    static const Value* find(LineContext& context, const LineContext::NameKey& key, SumFailure& sumFailure) {
-        const SumFailure before = context.sumFailure;
-        context.sumFailure = SumFailure::none;
-        const Value* value = context.find(key);
-        sumFailure = context.sumFailure;
-        if (before != SumFailure::none) context.sumFailure = before;
-        return value;
-    }
-    std::optional<Value> lineValue(std::int64_t line) override {
-        std::optional<Value> value = base_->lineValue(line);
-        auto& lines = inputs.lines;
-        if (std::none_of(lines.begin(), lines.end(), [&](const auto& entry) { return entry.first == line; }))
-            lines.emplace_back(line, value);
-        return value;
-    }
-    std::optional<Value> callUserFunction(std::string_view name,
-                                          const std::vector<Value>& arguments) override {
-        std::optional<Value> value;
-        try {
-            value = base_->callUserFunction(name, arguments);
-        } catch (...) {
-            unsure = true;
-            throw;
-        }
-        if (value) {
-            unsure = true;
-        } else {
-            std::string canonical = unicode::isAscii(name) ? std::string(name) : unicode::nfc(name);
-            auto& absent = inputs.absentFunctions;
-            if (std::none_of(absent.begin(), absent.end(),
-                             [&](const auto& entry) { return entry.first == canonical; })) {
-                const std::size_t hash = NameHash{}(canonical);
-                absent.emplace_back(std::move(canonical), hash);
-            }
-        }
-        return value;
-    }
-    void reportWork(std::size_t units) override {
-        try {
-            base_->reportWork(units);
-        } catch (...) {
-            unsure = true;
-            throw;
-        }
-    }
-
-    LineInputs inputs;
-    bool unsure = false;
-
-private:
-    LineContext* base_;
-};
-
 ProgramRunner::ProgramRunner(std::vector<std::string_view> lines, std::span<const SharedSheet> others,
-                             ProgramBudget::ClockSource clock, SheetEvaluationCache* cache)
-    : lines_(std::move(lines)), context_(std::move(clock), cache ? &cache->room() : nullptr), cache_(cache),
-      lineContext_(&context_), visited_(lines_.size()), others_(others) {
-    // The results are made as the lines get them, each once, in the room made here.
+                             ProgramBudget::ClockSource clock)
+    : lines_(std::move(lines)), context_(std::move(clock)), visited_(lines_.size()), others_(others) {
+    // Most lines get their result in line order, each made in its place.
     results_.reserve(lines_.size());
     context_.reserveLines(lines_.size());
+    partStack_.emplace_back(nullptr, 0);
 }
 
-void ProgramRunner::resume(const SheetResumePoint* from, std::size_t takeAt) {
-    resumeFrom_ = from;
-    takeAt_ = takeAt;
-}
+ProgramRunner::ProgramRunner(std::span<const SharedSheet> others, ProgramBudget::ClockSource clock)
+    : parts_(true), context_(std::move(clock)), visited_(0), others_(others) {}
 
 std::vector<LineResult> ProgramRunner::run() {
-    context_.runFunction = [this](const ProgramFunction& function) {
-        // The body may redefine the function while it runs: hold on to what runs.
-        const ProgramBody body = function.body;
-        const std::optional<std::string> home = function.home;
-        return callFunction(body, home);
-    };
+    context_.runFunction = [this](const ProgramFunction& function) { return callFunction(function); };
     context_.findFunction = [this](std::string_view name) { return findFunction(name); };
-
-    std::size_t from = 0;
-    if (resumeFrom_ && resumeFrom_->line < lines_.size()) {
-        from = resumeFrom_->line;
-        context_.resume(resumeFrom_->context);
-        results_.assign(resumeFrom_->results.begin(), resumeFrom_->results.end());
-        visited_.setFirst(resumeFrom_->reached);
-    }
-    // Both parts are read as they run, and their blocks stay for the whole evaluation: bodies are
-    // known by their nodes.
-    std::optional<Program::Reader> above;
-    std::optional<Program::Reader> below;
+    // The blocks read stay for the whole evaluation: bodies are known by their nodes.
+    Program::Reader reader(lines_, 0, lines_.size());
     try {
-        bool ended = false;
-        if (takeAt_ > from && takeAt_ < lines_.size()) {
-            above.emplace(lines_, from, takeAt_);
-            // A break or continue outside every loop ends the evaluation without a mark.
-            ended = executeTopLevel(*above).has_value();
-            if (!ended) takePoint(takeAt_);
-            from = takeAt_;
-        }
-        if (!ended) {
-            below.emplace(lines_, from, lines_.size());
-            executeTopLevel(*below);
-        }
+        // A break or continue outside every loop ends the evaluation without a mark.
+        executeTopLevel(reader);
     } catch (const CalcError& error) {
         failUnvisitedLines(error.message());
     } catch (const std::exception&) {
@@ -172,100 +82,126 @@ std::vector<LineResult> ProgramRunner::run() {
     return std::move(results_);
 }
 
-void ProgramRunner::takePoint(std::size_t at) {
-    // Only a point that an evaluation afresh would reach the same way. Functions that another sheet's
-    // functions defined read the text of that sheet, which is not kept.
-    if (context_.budget.outOfTime() || outOfTimeAt_ || failedUnexpectedly_ || !nestedShared_.empty()) return;
-    SheetResumePoint point;
-    point.line = at;
-    point.context = context_.state();
-    if (results_.size() < at) results_.resize(at);
-    point.results.assign(results_.begin(), results_.begin() + static_cast<std::ptrdiff_t>(at));
-    point.reached = visited_.first(at);
-    point.readOthers =
-        others_.empty() || sharedCache_.has_value() || (resumeFrom_ && resumeFrom_->readOthers);
-    taken_ = std::move(point);
+void ProgramRunner::runPart(const Part& part, LineContext::Surroundings& surroundings, LineReadings& readings,
+                            ReadingPool& pool, PartRun& run) {
+    part_ = part;
+    readings_ = &readings;
+    pool_ = &pool;
+    context_.reset(&surroundings);
+    context_.runFunction = [this](const ProgramFunction& function) { return callFunction(function); };
+    context_.findFunction = [this](std::string_view name) { return findFunction(name); };
+    partStack_.assign(1, {part.unit, part.firstLine});
+    homeStack_.clear();
+    partResults_.clear();
+    lineUnsure_ = false;
+    readOthers_ = false;
+    timeMessage_.clear();
+    const std::int64_t stepsBefore = context_.budget.steps();
+
+    run.end = SheetPartRun::End::done;
+    run.message.clear();
+    try {
+        std::optional<ProgramFlow> flow;
+        if (part.nodes) {
+            flow = execute(*part.nodes, true);
+        } else {
+            context_.budget.step();
+            if (part.kind == ProgramNode::Case::line)
+                runLine(0, part.text, true);
+            else if (part.kind == ProgramNode::Case::blank)
+                runBlank(0, true);
+            else
+                runComment(0);
+        }
+        // A break or continue outside every loop ends the evaluation without a mark.
+        if (flow) run.end = SheetPartRun::End::stopped;
+    } catch (const CalcError& error) {
+        noteFailure(error);
+        run.end = SheetPartRun::End::failed;
+        run.message = error.message();
+    } catch (const std::exception&) {
+        UnexpectedErrors::handle();
+        run.end = SheetPartRun::End::stopped;
+        lineUnsure_ = true;
+    }
+    context_.runFunction = nullptr;
+    context_.findFunction = nullptr;
+    run.unsure = lineUnsure_ || context_.budget.outOfTime();
+    run.readOtherSheets = readOthers_;
+    run.definedForOtherSheets = !nestedShared_.empty();
+    run.steps = context_.budget.steps() - stepsBefore;
+    run.timeMessage = std::move(timeMessage_);
+    context_.takeWritten(run.written);
+    std::swap(run.results, partResults_);
+    partResults_.clear();
+    context_.reset(nullptr);
+}
+
+std::size_t ProgramRunner::lineAt(std::size_t index) {
+    return partStack_.back().second + index;
+}
+
+void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
+    if (!homeStack_.empty()) return;
+    const std::size_t line = lineAt(index);
+    if (line >= lineCount()) return;
+    if (parts_) {
+        partResults_.emplace_back(line, std::move(result));
+        return;
+    }
+    visited_.set(line);
+    if (line == results_.size()) {
+        results_.push_back(std::move(result));
+        return;
+    }
+    // Lines left without a result on the way stay blank.
+    if (line > results_.size()) results_.resize(line);
+    if (line == results_.size())
+        results_.push_back(std::move(result));
+    else
+        results_[line] = std::move(result);
+}
+
+void ProgramRunner::failUnvisitedLines(const std::string& message) {
+    results_.resize(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (!visited_[i] && !SheetText::trimmed(lines_[i]).empty()) results_[i] = failure(message);
 }
 
 void ProgramRunner::runLine(std::size_t index, std::string_view text, bool topLevel) {
+    context_.sumFailure = SumFailure::none;
     if (text.size() > SheetLineRules::maxLineBytes) {
-        context_.sumFailure = SumFailure::none;
         failLine(index, text, SheetLineRules::lineTooLongMessage());
         return;
     }
-    if (topLevel && runsThroughCache()) {
-        runCachedLine(index, text);
+    // Whether there is a previous answer is asked only of a line that would continue it: run in parts,
+    // asking is reading it.
+    const bool afterAnswer = SheetLineRules::mayContinue(text) && context_.hasPrevious();
+    const std::string prepared = SheetLineRules::prepareLine(text, afterAnswer);
+    // A whole sheet's top-level lines run once each: their readings are not kept.
+    if (!readings_) {
+        runRead(index, text, read(prepared), topLevel);
         return;
     }
-    context_.sumFailure = SumFailure::none;
-    runRead(index, text, read(SheetLineRules::prepareLine(text, static_cast<bool>(context_.previous))),
-            topLevel);
+    const std::shared_ptr<const TextReading> line = reading(prepared);
+    runRead(index, text, line->reading, topLevel);
 }
 
-void ProgramRunner::runCachedLine(std::size_t index, std::string_view text) {
-    const bool afterAnswer = static_cast<bool>(context_.previous);
-    const auto holds = [this](const LineInputs& inputs) { return inputsHold(inputs); };
-    if (const RememberedLine* remembered = cache_->recall(index, text, afterAnswer, holds)) {
-        replay(index, *remembered);
-        return;
-    }
-    runAndRemember(index, text, afterAnswer);
-}
-
-void ProgramRunner::runAndRemember(std::size_t index, std::string_view text, bool afterAnswer) {
-    context_.sumFailure = SumFailure::none;
-    const std::shared_ptr<const LineReading> reading =
-        cache_->reading(SheetLineRules::prepareLine(text, afterAnswer));
-    Recorder recorder(context_);
-    lineContext_ = &recorder;
-    lineUnsure_ = false;
-    runRead(index, text, *reading, true);
-    lineContext_ = &context_;
-    if (recorder.unsure || lineUnsure_ || !visited_[index]) return;
-    const LineResult& result = results_[index];
-    std::optional<LineContext::NameKey> name;
-    if (result.name && result.outcome.as<Value>()) name = LineContext::nameKey(*result.name);
-    cache_->remember(
-        index, std::make_shared<const RememberedLine>(RememberedLine{
-                   std::string(text), afterAnswer, result, std::move(recorder.inputs), std::move(name)}));
-}
-
-bool ProgramRunner::inputsHold(const LineInputs& inputs) {
-    // The answers are compared where they stand, without copies.
-    const auto same = [](const Value* now, const std::optional<Value>& then) {
-        return now ? then && SheetEvaluationCache::identical(*now, *then) : !then;
-    };
-    for (const auto& [key, value, sumFailure] : inputs.names) {
-        // Only a running sum tells what it could not add up.
-        SumFailure nowFailing = SumFailure::none;
-        const Value* now = key.role ? Recorder::find(context_, key, nowFailing) : context_.find(key);
-        if (!same(now, value) || nowFailing != sumFailure) return false;
-    }
-    for (const auto& [line, value] : inputs.lines)
-        if (!same(context_.findLine(line), value)) return false;
-    // A function is looked for as LineContext::callUserFunction looks: among the other sheets' and then
-    // among the sheet's own.
-    for (const auto& [name, hash] : inputs.absentFunctions) {
-        if (findFunction(name)) return false;
-        const auto& own = context_.functions;
-        if (!own.empty() && own.find(HashedName{name, hash}) != own.end()) return false;
-    }
-    return true;
-}
-
-void ProgramRunner::replay(std::size_t index, const RememberedLine& line) {
-    // As runStatement does after evaluating a line to a value.
-    const LineResult* stored = setResult(index, line.result);
-    context_.sumFailure = SumFailure::none;
-    if (const Value* value = stored ? stored->outcome.as<Value>() : nullptr) {
-        context_.previous.referTo(*value);
-        context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *value);
-        if (value->isNumber()) {
-            context_.block.appendInPlace(*value);
-            context_.all.appendInPlace(*value);
+std::shared_ptr<const TextReading> ProgramRunner::reading(std::string_view prepared) {
+    if (readings_)
+        if (auto kept = readings_->find(prepared)) return kept;
+    if (pool_)
+        if (auto shared = pool_->find(prepared)) {
+            readings_->keep(shared);
+            return shared;
         }
-        if (line.name) context_.assign(*line.name, *value);
+    auto line = std::make_shared<const TextReading>(TextReading{std::string(prepared), read(prepared)});
+    // A reading that failed unexpectedly (out of memory, say) is tried again next time.
+    if (readings_ && (line->reading.statement || line->reading.error)) {
+        readings_->keep(line);
+        if (pool_) pool_->keep(line);
     }
+    return line;
 }
 
 LineReading ProgramRunner::read(std::string_view prepared) {
@@ -297,24 +233,24 @@ LineReading ProgramRunner::read(std::string_view prepared) {
     return line;
 }
 
-const ProgramRunner::ReadLine& ProgramRunner::readCached(const ProgramNode::Line& line) {
+const LineReading& ProgramRunner::readCached(const ProgramNode::Line& line) {
     ReadLines& cached = readLines_[&line];
-    std::optional<ReadLine>& slot = context_.previous ? cached.withPrevious : cached.withoutPrevious;
+    const bool afterAnswer = SheetLineRules::mayContinue(line.source) && context_.hasPrevious();
+    std::shared_ptr<const TextReading>& slot = afterAnswer ? cached.withPrevious : cached.withoutPrevious;
     if (!slot && line.source.size() > SheetLineRules::maxLineBytes)
-        slot = ReadLine{std::nullopt, SheetLineRules::lineTooLongMessage()};
-    if (!slot) {
-        std::string prepared = SheetLineRules::prepareLine(line.source, static_cast<bool>(context_.previous));
-        slot = cache_ ? *cache_->reading(prepared) : read(prepared);
-    }
-    return *slot;
+        slot = std::make_shared<const TextReading>(
+            TextReading{{}, LineReading{std::nullopt, SheetLineRules::lineTooLongMessage()}});
+    if (!slot) slot = reading(SheetLineRules::prepareLine(line.source, afterAnswer));
+    return slot->reading;
 }
 
-void ProgramRunner::runRead(std::size_t index, std::string_view text, const ReadLine& read, bool topLevel) {
+void ProgramRunner::runRead(std::size_t index, std::string_view text, const LineReading& read,
+                            bool topLevel) {
     if (!read.statement) {
         if (read.error) {
             failLine(index, text, *read.error);
         } else {
-            lineUnsure_ = failedUnexpectedly_ = true;
+            lineUnsure_ = true;
             setResult(index, failure(cantCalculate()));
         }
         return;
@@ -322,12 +258,12 @@ void ProgramRunner::runRead(std::size_t index, std::string_view text, const Read
     try {
         runStatement(index, text, *read.statement, topLevel);
     } catch (const CalcError& error) {
+        noteFailure(error);
         failLine(index, text, error.message());
     } catch (const EscapedLoopSignal&) {
-        lineUnsure_ = true;
         setResult(index, failure(cantCalculate()));
     } catch (const std::exception&) {
-        lineUnsure_ = failedUnexpectedly_ = true;
+        lineUnsure_ = true;
         UnexpectedErrors::handle();
         setResult(index, failure(cantCalculate()));
     }
@@ -344,7 +280,7 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
     }
     if (runPlot(index, text, statement)) return;
 
-    const Evaluator evaluator(*lineContext_);
+    const Evaluator evaluator(context_);
     // Prose fails on its first word and becomes a note; finding that out by throwing costs more
     // than evaluating a whole line of figures. (A line with a digit needs the evaluator's message;
     // loop and function bodies, run many times, seldom hold prose.)
@@ -360,33 +296,11 @@ void ProgramRunner::runStatement(std::size_t index, std::string_view text, const
             return;
         }
     Value value = evaluator.evaluate(*statement.expr);
-    if (topLevel && index + 1 == lines_.size()) {
-        // Nothing runs after the sheet's last line: what it would leave for later lines is not kept.
-        setResult(index, {LineOutcome::value(std::move(value)), statement.name});
-        return;
-    }
-    if (topLevel) {
-        // A top-level line runs once: its result stays, and its value is referred to where it is.
-        const LineResult* stored = setResult(index, {LineOutcome::value(value), statement.name});
-        if (const Value* kept = stored ? stored->outcome.as<Value>() : nullptr) {
-            context_.recordLineInPlace(static_cast<std::int64_t>(index) + 1, *kept);
-            if (kept->isNumber()) {
-                context_.block.appendInPlace(*kept);
-                context_.all.appendInPlace(*kept);
-            }
-            if (statement.name) context_.assign(*statement.name, *kept);
-            context_.previous.referTo(*kept);
-            return;
-        }
-        if (value.isNumber()) {
-            context_.block.append(value);
-            context_.all.append(value);
-        }
-    } else if (homeStack_.empty()) {
-        context_.recordLine(static_cast<std::int64_t>(index) + 1, value);
-    }
+    // Only a line of this sheet's own has a line value: not one of another sheet's functions.
+    if (homeStack_.empty()) context_.recordLine(static_cast<std::int64_t>(lineAt(index)) + 1, value);
+    if (topLevel && value.isNumber()) context_.addToSums(value);
     if (statement.name) context_.assign(*statement.name, value);
-    if (!topLevel) setResult(index, {LineOutcome::value(value), statement.name});
+    setResult(index, {LineOutcome::value(value), statement.name});
     context_.previous = std::move(value);
 }
 
@@ -407,35 +321,12 @@ bool ProgramRunner::runPlot(std::size_t index, std::string_view title, const Sta
     if (!call) return false;
     // A builder's message stands as it is: the mixed-units and digit rules do not apply.
     try {
-        setResult(index,
-                  {LineOutcome::plot(PlotBuilder::build(*call, *lineContext_, title)), statement.name});
+        setResult(index, {LineOutcome::plot(PlotBuilder::build(*call, context_, title)), statement.name});
     } catch (const CalcError& error) {
+        noteFailure(error);
         setResult(index, failure(error.message()));
     }
     return true;
-}
-
-const LineResult* ProgramRunner::setResult(std::size_t index, const LineResult& result) {
-    if (!resultGoesTo(index)) return nullptr;
-    // Most lines get their result in line order.
-    if (index == results_.size()) return &results_.emplace_back(result);
-    if (index < results_.size()) return &(results_[index] = result);
-    results_.resize(index);
-    return &results_.emplace_back(result);
-}
-
-const LineResult* ProgramRunner::setResult(std::size_t index, LineResult&& result) {
-    if (!resultGoesTo(index)) return nullptr;
-    if (index == results_.size()) return &results_.emplace_back(std::move(result));
-    if (index < results_.size()) return &(results_[index] = std::move(result));
-    // Lines left without a result on the way stay blank.
-    results_.resize(index);
-    return &results_.emplace_back(std::move(result));
-}
-
-void ProgramRunner::failUnvisitedLines(const std::string& message) {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (!visited_[i] && !SheetText::trimmed(lines_[i]).empty()) setResult(i, failure(message));
 }
 
 std::optional<ProgramFlow> ProgramRunner::execute(const ProgramNodes& nodes, bool topLevel) {
@@ -514,11 +405,11 @@ std::optional<ProgramFlow> ProgramRunner::executeNode(const ProgramNode& node, b
 
 void ProgramRunner::runBlank(std::size_t index, bool topLevel) {
     if (topLevel) context_.block.clear();
-    emplaceResult(index);
+    setResult(index, {});
 }
 
 void ProgramRunner::runComment(std::size_t index) {
-    emplaceResult(index, LineOutcome::comment(), std::nullopt);
+    setResult(index, {LineOutcome::comment(), std::nullopt});
 }
 
 Value ProgramRunner::evaluate(const Expr& expression) {
@@ -579,6 +470,7 @@ std::optional<ProgramFlow> ProgramRunner::runFor(const ProgramNode::ForLoop& loo
                 if (!iterate(std::move(item))) break;
         }
     } catch (const CalcError& error) {
+        noteFailure(error);
         setResult(loop.index, failure(error.message()));
         throw;
     }
@@ -597,6 +489,7 @@ std::optional<ProgramFlow> ProgramRunner::runWhile(const ProgramNode::WhileLoop&
             break;
         }
     } catch (const CalcError& error) {
+        noteFailure(error);
         setResult(loop.index, failure(error.message()));
         throw;
     }
@@ -661,10 +554,11 @@ void ProgramRunner::define(const ProgramNode::Define& node) {
         setResult(node.index, failure(std::move(*problem)));
         return;
     }
-    ProgramFunction function{node.name, node.params, node.body, std::nullopt};
+    ProgramFunction function{node.name, node.params, node.body, std::nullopt, partStack_.back().first};
     if (!homeStack_.empty()) {
         const std::string& home = homeStack_.back();
         function.home = home;
+        function.part = nullptr;
         nestedShared_[home].insert_or_assign(node.name, std::move(function));
     } else {
         context_.functions.insert_or_assign(node.name, std::move(function));
@@ -695,9 +589,14 @@ std::optional<ProgramFlow> ProgramRunner::runReturn(const ProgramNode::Ret& node
 
 const ProgramFunction* ProgramRunner::findFunction(std::string_view name) {
     // Outside shared functions and without other sheets only the sheet's own functions are left,
-    // which the context searches itself when none is found here.
-    if (homeStack_.empty() && others_.empty()) return nullptr;
+    // which the context searches itself when none is found here. A function this sheet lacks would
+    // be looked for among the other sheets, had it any: the line reads them either way.
+    if (homeStack_.empty() && others_.empty()) {
+        if (parts_ && !context_.sheetFunction(name) && !isBuiltinName(name)) readOthers_ = true;
+        return nullptr;
+    }
     if (!homeStack_.empty()) {
+        readOthers_ = true;
         const std::string& home = homeStack_.back();
         if (const auto nested = nestedShared_.find(home); nested != nestedShared_.end())
             if (const ProgramFunction* function = findIn(nested->second, name)) return function;
@@ -707,9 +606,11 @@ const ProgramFunction* ProgramRunner::findFunction(std::string_view name) {
                 break;
             }
     }
-    if (const ProgramFunction* function = findIn(context_.functions, name)) return function;
-    // Without other sheets there is nothing more to find, and no need to tell a built-in name.
-    if (others_.empty() || isBuiltinName(name)) return nullptr;
+    if (const ProgramFunction* function = context_.sheetFunction(name)) return function;
+    // The other sheets are not asked for a built-in name.
+    if (isBuiltinName(name)) return nullptr;
+    readOthers_ = true;
+    if (others_.empty()) return nullptr;
     for (const auto& [sheet, table] : sharedFunctions())
         if (const ProgramFunction* function = findIn(table, name)) return function;
     return nullptr;
@@ -731,17 +632,26 @@ const ProgramRunner::SharedFunctions& ProgramRunner::sharedFunctions() {
     return *sharedCache_;
 }
 
-Value ProgramRunner::callFunction(const ProgramBody& body, const std::optional<std::string>& home) {
+Value ProgramRunner::callFunction(const ProgramFunction& function) {
+    // The body may redefine the function while it runs: hold on to what runs.
+    const ProgramBody body = function.body;
+    const std::optional<std::string> home = function.home;
+    const SheetUnit* part = function.part;
     if (home) homeStack_.push_back(*home);
+    // A function of this sheet read from a part of it counts its lines from that part's first line.
+    const std::size_t firstLine =
+        part && context_.surroundings() ? context_.surroundings()->firstLineOf(part) : 0;
+    partStack_.emplace_back(part, firstLine);
     struct Restore {
         ProgramRunner& runner;
-        const std::optional<std::string>& home;
+        bool home;
         PreviousAnswer previous;
         ~Restore() {
             runner.context_.previous = std::move(previous);
-            runner.popHome(home);
+            runner.partStack_.pop_back();
+            if (home && !runner.homeStack_.empty()) runner.homeStack_.pop_back();
         }
-    } restore{*this, home, context_.previous};
+    } restore{*this, home.has_value(), context_.previous};
 
     const auto flow = execute(*body, false);
     if (!flow) return Value(0.0);
@@ -749,10 +659,6 @@ Value ProgramRunner::callFunction(const ProgramBody& body, const std::optional<s
     // A break or continue outside every loop of the body: the calling line fails, and no loop of
     // the caller may take the signal.
     throw EscapedLoopSignal();
-}
-
-void ProgramRunner::popHome(const std::optional<std::string>& home) {
-    if (home && !homeStack_.empty()) homeStack_.pop_back();
 }
 
 } // namespace vell

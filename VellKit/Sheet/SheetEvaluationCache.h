@@ -1,182 +1,189 @@
 #pragma once
 
-// What the last evaluation of one sheet produced, kept so that the next evaluation of the sheet can
-// take over what an unchanged line gave: the reading of every line by its text, and the whole result
-// of a top-level line whose inputs (the names, line values and previous answer it read, the absence
-// of the functions it called, the engine settings) are what they were. A line that ran a def function,
-// ran out of time or failed unexpectedly is always evaluated afresh. Above an edit nothing is
-// evaluated: the evaluation goes on from where an earlier one stood at the start of the top-level
-// block that holds the edit, when the other sheets and the settings are what they were then. The
-// results are exactly those of DocumentEvaluator::evaluate, except that an evaluation the time limit
-// cuts short gets further through the sheet, since the lines it takes over cost next to nothing.
+// What the evaluations of one sheet keep from one to the next, so that an evaluation runs only the parts
+// of the sheet whose inputs changed: the sheet's top-level nodes (units) with their lines and results,
+// what each unit's last run read and wrote, and who reads what (SheetGraph). An evaluation aligns the
+// units with the text, reads again the units the edit touched, and hands out, in document order, the
+// units to run: those the edit made, and those that read something whose value changed since (a name,
+// the previous answer, a running sum, a line by number, a function, the other sheets); a unit whose
+// reads all still hold is not run. Lines that move keep their results; only the units that read lines
+// by number are looked at again. The runner runs what the cache hands out (DocumentEvaluator drives
+// the two); the results are exactly those of a whole run (ProgramRunner::run), except that an
+// evaluation the time limit cuts short gets further through the sheet at each round.
+//
+// Invariants: units run in document order within an evaluation (the queue is ordered by label, and a
+// run marks only units below it), so that a unit runs once every unit above it that was to run has run,
+// and what it finds is final; a run is kept (SheetGraph::commit) only when it got through; after
+// finish(), the results hold each line's shown result (SheetLine::shown), the lines outside the edit
+// that changed told as changed.
+//
+// A unit whose run reaches past itself (a break or continue outside every loop, a failure no line takes,
+// a function of another sheet that defines one, or the step limit of the sheet as a whole) makes the
+// evaluation run every unit from the top, as a whole run would, until a run of all gets through.
 
 #include "Engine/EngineSettings.h"
-#include "Engine/Parser.h"
 #include "Engine/Value.h"
 #include "Sheet/LineContext.h"
+#include "Sheet/LineReading.h"
 #include "Sheet/LineResult.h"
-#include "Sheet/NameMap.h"
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/SharedSheet.h"
+#include "Sheet/SheetGraph.h"
+#include "Sheet/SheetPart.h"
+#include "Sheet/SheetResults.h"
+#include "Sheet/SheetUnits.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace vell {
 
-// What lexing and parsing made of one prepared line: its statement, or the message of the CalcError
-// that lexing or parsing gave (neither for another error).
-struct LineReading {
-    std::optional<Statement> statement;
-    std::optional<std::string> error;
-};
-
-// What one top-level line asked of the sheet while it was evaluated, with the answers it got.
-struct LineInputs {
-    struct Name {
-        LineContext::NameKey key;
-        std::optional<Value> value;
-        SumFailure sumFailure; // what a running sum the lookup found could not add up
-    };
-    std::vector<Name> names;
-    std::vector<std::pair<std::int64_t, std::optional<Value>>> lines;
-    // Called, and no def had the name: NFC, with its hash (NameHash's).
-    std::vector<std::pair<std::string, std::size_t>> absentFunctions;
-};
-
-// A top-level line's result with what it was evaluated from.
-struct RememberedLine {
-    std::string source; // the trimmed text
-    bool afterAnswer;   // whether there was a previous answer
-    LineResult result;
-    LineInputs inputs;
-    // The name the result assigns, ready to be assigned again.
-    std::optional<LineContext::NameKey> name;
-};
-
-// Where an evaluation of a sheet stood when it reached a top-level line, for a later evaluation of a
-// text that is the same above that line to go on from.
-struct SheetResumePoint {
-    std::size_t line = 0;
-    LineContext::State context;
-    // Of the lines above: what each showed then, and which had been given a result.
-    std::vector<LineResult> results;
-    std::vector<std::uint64_t> reached;
-    // Whether the lines above may have read the other sheets: one of them looked for a function
-    // there, or there were none to tell.
-    bool readOthers = false;
-};
-
 class SheetEvaluationCache {
 public:
-    // Whether the line's inputs hold now: every answer the line got would be given again. Refers to
-    // the function it is made from, which must outlive it.
-    class InputsHold {
-    public:
-        template <typename F>
-        requires std::is_invocable_r_v<bool, const F&, const LineInputs&> InputsHold(const F& holds)
-            : function_(&holds), call_([](const void* function, const LineInputs& inputs) -> bool {
-                  return (*static_cast<const F*>(function))(inputs);
-              }) {}
-        bool operator()(const LineInputs& inputs) const { return call_(function_, inputs); }
-
-    private:
-        const void* function_;
-        bool (*call_)(const void*, const LineInputs&);
+    // How the text to evaluate compares with the one evaluated before: it begins with `head` bytes of
+    // that one and ends with `tail` bytes of it (more of either is fine to tell than there are).
+    struct Unchanged {
+        std::size_t head = 0;
+        std::size_t tail = 0;
     };
 
     // Every evaluation's budget reads the clock; an empty source means the thread's processor time.
-    explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {}) : clock_(std::move(clock)) {}
-    // The functions kept with the point to go on from view the cache's own copy of the text, which
-    // must stay where it is.
+    explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {});
     SheetEvaluationCache(const SheetEvaluationCache&) = delete;
     SheetEvaluationCache& operator=(const SheetEvaluationCache&) = delete;
+    ~SheetEvaluationCache();
 
-    // The results DocumentEvaluator::evaluate gives for the text, taking over what still holds from
-    // the previous call and keeping this call's lines for the next.
-    std::vector<LineResult> evaluate(std::string_view text, std::span<const SharedSheet> others = {});
+    const ProgramBudget::ClockSource& clock() const { return clock_; }
+
+    // --- One evaluation, driven by DocumentEvaluator::evaluateCached:
+    // Aligns the units with the text, and works out which units to look at. Without `unchanged` the
+    // text is compared with the lines kept.
+    void begin(std::string_view text, std::span<const SharedSheet> others,
+               std::optional<Unchanged> unchanged = std::nullopt);
+    // The next unit to run, checking on the way the units whose reads may have changed; none when the
+    // evaluation is done or is to start again with a runner of its own (see restarting()).
+    const SheetPart* next();
+    // What the unit handed out finds where it stands, and how its lines were read before.
+    LineContext::Surroundings& surroundings();
+    LineReadings& readings();
+    // The readings of the sheet's lines by their texts, for lines of the same text to share one.
+    ReadingPool& pool();
+    // How running the unit handed out went, under the budget of the runner that ran it.
+    // It takes what it keeps of the run.
+    void keep(SheetPartRun& run, const ProgramBudget& budget);
+    // When a unit reached past itself and the evaluation is to run every unit from the top, gets it
+    // ready and says so: it goes on with a runner of its own.
+    bool startOver();
+    // The results, with what changed since the last evaluation.
+    SheetResults finish();
+
     // Forgets everything.
     void clear();
     // Whether the time limit cut the last evaluation short and another evaluation of the same text
-    // would get further through the sheet: after an edit, when it kept lines it worked out; after an
-    // evaluation of the same text that was cut short too, when the cut came later than there. So
-    // evaluating again while this holds ends, at the latest at the sheet's end.
+    // would get further through the sheet: it ran a unit to its end. So evaluating again while this
+    // holds ends, at the latest at the sheet's end.
     bool wouldGetFurther() const { return wouldGetFurther_; }
+    // The results of the last evaluation.
+    const SheetResults& results() const { return results_; }
 
-    // For the sheet's runner. The reading of the prepared text, read now unless kept.
-    std::shared_ptr<const LineReading> reading(std::string_view prepared);
-    // The previous evaluation's line for the line at the index, when its source and previous answer
-    // agree and its inputs hold, kept for the next evaluation as what the line gives (see remember());
-    // null otherwise. Once a line an evaluation; the line stays until the evaluation ends.
-    const RememberedLine* recall(std::size_t index, std::string_view source, bool afterAnswer,
-                                 const InputsHold& holds);
-    // Kept for the next evaluation as what the line at the index gave.
-    void remember(std::size_t index, std::shared_ptr<const RememberedLine> line);
-    // The room of the evaluation's context, kept from one evaluation to the next.
-    LineContext::Room& room() { return room_; }
-
-    // Values that are one and the same: equal numbers to the bit, the same unit in every field,
-    // texts byte for byte, lists item by item. (Value's == takes 0 and -0 as one, and canonically
-    // equivalent texts.)
-    static bool identical(const Value& a, const Value& b);
-    static bool identical(const std::optional<Value>& a, const std::optional<Value>& b);
+    // Values that are one and the same (see identical() of values).
+    static bool identical(const Value& a, const Value& b) { return vell::identical(a, b); }
+    static bool identical(const std::optional<Value>& a, const std::optional<Value>& b) {
+        return vell::identical(a, b);
+    }
 
 private:
-    // Where the previous evaluation's line for a current line may be: the lines before the first
-    // change and after the last keep their places; the others are found by their text.
-    std::optional<std::size_t> previousIndex(std::size_t index) const {
-        if (index < sharedPrefix_) return index;
-        if (index < currentCount_ && currentCount_ - index <= sharedSuffix_)
-            return lines_.size() - (currentCount_ - index);
-        return std::nullopt;
-    }
-    // The line kept for the line at the index, as remember() keeps it.
-    const RememberedLine* keep(std::size_t index, std::shared_ptr<const RememberedLine>&& line) {
-        if (index < start_ || index - start_ >= current_.size()) return hold(std::move(line));
-        auto& kept = current_[index - start_];
-        kept = std::move(line);
-        return kept.get();
-    }
-    const RememberedLine* hold(std::shared_ptr<const RememberedLine>&& line);
-    // The lines of the text before the first change and after the last, from the bytes the text
-    // begins and ends with as the previous one did; the line of the first change.
-    std::size_t align(std::span<const std::string_view> lines, std::size_t same, std::size_t sameEnd);
+    class Surroundings;
+    // A sheet as the sheet's calls of other sheets' functions see it.
+    struct Offer {
+        std::string name;
+        std::string text;
+        friend bool operator==(const Offer&, const Offer&) = default;
+    };
+    // The lines of the text between the kept ones, as [first, first + count) of the new text replacing
+    // [first, first + removed) of the old.
+    struct Edit {
+        std::size_t first = 0;
+        std::size_t removed = 0;
+        std::vector<std::string_view> lines;
+    };
+
+    // Makes the units of the text, all to run.
+    void build(std::string_view text);
+    // The lines that differ from those kept; none when the text is the same.
+    std::optional<Edit> compare(std::string_view text, std::optional<Unchanged> unchanged) const;
+    // The edit without the lines at either end of it that are as they were.
+    std::optional<Edit> trimmed(Edit edit) const;
+    // Reads again the units around the edit and puts them in place of those they replace.
+    void apply(const Edit& edit);
+    // The unit of the lines [first, end), which a reader of all the lines read as one item: a line on
+    // its own of the kind `simple`, or else a node read again from these lines alone.
+    std::unique_ptr<SheetUnit> makeUnit(std::span<const std::string_view> lines, std::size_t first,
+                                        std::size_t end, std::optional<ProgramNode::Case> simple) const;
+    // Every unit to run, from the top.
+    void runAll();
+    void enqueue(SheetUnit& unit);
+    void takeMarked();
+    // Puts the units waiting in order again, after their places changed.
+    void reorder();
+    // What the run wrote, for the graph.
+    UnitWrites written(SheetUnit& unit, SheetPartRun& run);
+    // The results made line by line: after a run of all, a cut, or a run of all that stopped short.
+    SheetResults resultsOfAll() const;
 
     ProgramBudget::ClockSource clock_;
     std::optional<EngineSettings> settings_;
-    // The previous evaluation's text, which the evaluation reads, and what each of its lines gave (null
-    // for a line not kept).
-    std::string text_;
-    std::vector<std::shared_ptr<const RememberedLine>> lines_;
-    std::size_t sharedPrefix_ = 0;
-    std::size_t sharedSuffix_ = 0;
-    std::size_t currentCount_ = 0;
-    // Where the evaluation running went on from; current_ holds the lines from there.
-    std::size_t start_ = 0;
-    // How many lines the evaluation running took over from the one before.
-    std::size_t takenOver_ = 0;
-    // Where the time limit cut the last evaluation short.
-    std::optional<std::size_t> cutAt_;
+    SheetUnits units_;
+    SheetGraph graph_{units_};
+    std::unique_ptr<Surroundings> surroundings_;
+    SheetResults results_;
+    std::vector<Offer> offers_;
+    ReadingPool pool_;
+
+    // --- The evaluation under way.
+    struct Later {
+        bool operator()(const SheetUnit* a, const SheetUnit* b) const { return a->label > b->label; }
+    };
+    std::priority_queue<SheetUnit*, std::vector<SheetUnit*>, Later> queue_;
+    SheetUnit* running_ = nullptr;
+    SheetPart part_;
+    // What the unit kept gave its own lines, one for each.
+    std::vector<OwnLine> own_;
+    // Every unit is run, from the top: the first evaluation, after settings changed, and after a unit
+    // reached past itself.
+    bool all_ = false;
+    SheetUnit* nextOfAll_ = nullptr;
+    bool restart_ = false;
+    // A unit reached past itself: the next evaluation runs all again.
+    bool allAgain_ = false;
+    // Where the run of all of this evaluation stopped, and with which failure.
+    const SheetUnit* stoppedAt_ = nullptr;
+    std::optional<std::string> stopMessage_;
+    // Units to look at in the next evaluation.
+    std::vector<SheetUnit*> later_;
+    bool othersChanged_ = false;
+    // The lines replaced by the edit, as [regionFirst_, regionFirst_ + regionLines_) now, which were
+    // regionRemoved_ lines before.
+    std::size_t regionFirst_ = 0;
+    std::size_t regionRemoved_ = 0;
+    std::size_t regionLines_ = 0;
+    bool resultsWhole_ = false; // the results are made line by line this time
+    // Where the time limit cut the evaluation short, if it did, and its message.
+    SheetUnit* cutAt_ = nullptr;
+    std::string cutMessage_;
+    bool wasCut_ = false;
+    bool progressed_ = false;
     bool wouldGetFurther_ = false;
-    std::optional<NameMap<std::vector<std::size_t>>> bySource_; // made on first use
-    std::vector<std::shared_ptr<const RememberedLine>> current_;
-    // Lines taken over outside current_, which the evaluation running may still refer to.
-    std::vector<std::shared_ptr<const RememberedLine>> held_;
-    NameMap<std::shared_ptr<const LineReading>> readings_;
-    NameMap<std::shared_ptr<const LineReading>> currentReadings_;
-    // Where the evaluation may go on from, with what the other sheets offered its functions then.
-    std::optional<SheetResumePoint> point_;
-    std::vector<SharedSheet> pointOffers_;
-    LineContext::Room room_;
+    // Units taken out of the sheet during the evaluation, freed at its end.
+    std::vector<std::unique_ptr<SheetUnit>> removed_;
 };
 
 } // namespace vell

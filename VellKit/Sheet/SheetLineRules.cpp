@@ -8,6 +8,7 @@
 #include "Unicode/Unicode.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vell {
 
@@ -34,27 +35,46 @@ std::string SheetLineRules::prepareLine(std::string_view text, const std::option
     return prepareLine(text, previous.has_value());
 }
 
-std::string SheetLineRules::prepareLine(std::string_view text, bool afterAnswer) {
+namespace {
+
+// The text without its trailing "=" and "＝".
+std::string_view withoutEquals(std::string_view text) {
     while (text.ends_with("=") || text.ends_with("＝")) {
         text.remove_suffix(text.ends_with("=") ? 1 : std::string_view("＝").size());
         text = SheetText::trimmed(text);
     }
-    if (text.empty() || !afterAnswer) return std::string(text);
+    return text;
+}
 
+// Whether a text without its trailing "=" begins with an operator that continues the previous answer.
+bool continues(std::string_view text) {
+    if (text.empty()) return false;
     std::size_t afterFirst = 0;
     const char32_t first = unicode::decodeNext(text, afterFirst);
-    const bool continues = continuationOperators().contains(first);
-    const bool spacedContinues =
-        spacedContinuationOperators().contains(first) && afterFirst < text.size() && text[afterFirst] == ' ';
+    const bool continuing = SheetLineRules::continuationOperators().contains(first);
+    const bool spacedContinuing = SheetLineRules::spacedContinuationOperators().contains(first) &&
+                                  afterFirst < text.size() && text[afterFirst] == ' ';
     // The operator must be a whole character, not the base of a combined one.
-    if (!(continues || spacedContinues) ||
-        !(afterFirst == text.size() || static_cast<unsigned char>(text[afterFirst]) < 0x80 ||
-          unicode::graphemeBoundaries(text)[1] == afterFirst))
-        return std::string(text);
+    return (continuing || spacedContinuing) &&
+           (afterFirst == text.size() || static_cast<unsigned char>(text[afterFirst]) < 0x80 ||
+            unicode::graphemeBoundaries(text)[1] == afterFirst);
+}
+
+} // namespace
+
+std::string SheetLineRules::prepareLine(std::string_view text, bool afterAnswer) {
+    text = withoutEquals(text);
+    if (!afterAnswer || !continues(text)) return std::string(text);
     std::string prepared;
     prepared.reserve(LanguageWords::previousWord.size() + 1 + text.size());
     prepared.append(LanguageWords::previousWord).append(" ").append(text);
     return prepared;
+}
+
+bool SheetLineRules::mayContinue(std::string_view text) {
+    // Most lines begin with a letter or a digit, which no continuing operator is.
+    if (!text.empty() && std::isalnum(static_cast<unsigned char>(text.front()))) return false;
+    return continues(withoutEquals(text));
 }
 
 bool SheetLineRules::hasNoDigits(std::string_view text) {

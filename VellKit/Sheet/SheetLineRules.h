@@ -29,6 +29,8 @@ struct SheetLineRules {
     static std::string prepareLine(std::string_view text, const std::optional<Value>& previous);
     // The same, after a previous answer or not.
     static std::string prepareLine(std::string_view text, bool afterAnswer);
+    // Whether the line continues a previous answer when there is one: whether the two above differ.
+    static bool mayContinue(std::string_view text);
     // No ASCII digit 0 to 9 in the text (full-width digits do not count).
     static bool hasNoDigits(std::string_view text);
     // The name or its lower-cased form is one of the special names.

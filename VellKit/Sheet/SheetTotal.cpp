@@ -2,36 +2,40 @@
 
 #include "Engine/CalcError.h"
 
-#include <string>
-
 namespace vell {
 
-std::optional<Value> SheetTotal::of(const std::vector<LineResult>& results) {
-    std::vector<const Value*> numbers;
-    for (const LineResult& result : results) {
-        const Value* value = result.outcome.as<Value>();
-        if (value && value->isNumber()) numbers.push_back(value);
-    }
-    if (numbers.empty()) return std::nullopt;
+const Value* SheetTotal::number(const LineResult& result) {
+    const Value* value = result.outcome.as<Value>();
+    return value && value->isNumber() ? value : nullptr;
+}
 
-    // Lengths and durations have no sum; metres and kilometres do (one signature).
-    const std::string* signature = nullptr;
-    for (const Value* value : numbers) {
-        if (!value->unit) continue;
-        if (!signature)
-            signature = &value->unit->signature();
-        else if (*signature != value->unit->signature())
-            return std::nullopt;
+void SheetTotal::Running::add(const Value& number) {
+    if (failed_) return;
+    if (!sum_) {
+        sum_.emplace(number);
+        return;
     }
-
-    ValueSum total(*numbers.front());
     try {
-        for (std::size_t i = 1; i < numbers.size(); ++i)
-            total.add(*numbers[i]);
+        sum_->add(number);
     } catch (const CalcError&) {
-        return std::nullopt;
+        failed_ = true;
     }
-    return total.total();
+}
+
+std::optional<Value> SheetTotal::Running::total() const {
+    if (failed_ || !sum_) return std::nullopt;
+    return sum_->total();
+}
+
+std::optional<Value> SheetTotal::of(const std::vector<LineResult>& results) {
+    Units units;
+    for (const LineResult& result : results)
+        if (const Value* value = number(result)) units.take(*value);
+    if (units.mixed()) return std::nullopt;
+    Running running;
+    for (const LineResult& result : results)
+        if (const Value* value = number(result)) running.add(*value);
+    return running.total();
 }
 
 } // namespace vell

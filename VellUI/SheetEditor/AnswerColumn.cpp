@@ -21,7 +21,7 @@ namespace vell {
 
 namespace {
 
-bool showsValue(const std::vector<LineResult>& results, std::int64_t line) {
+bool showsValue(const SheetResults& results, std::int64_t line) {
     return line >= 0 && line < static_cast<std::int64_t>(results.size()) &&
            results[static_cast<std::size_t>(line)].outcome.kind() == LineOutcome::Case::value;
 }
@@ -54,8 +54,8 @@ double AnswerColumn::width(double viewWidth) const {
     return std::clamp(room, std::min(EditorGeometry::narrowestColumn, shown), shown);
 }
 
-std::optional<AnswerColumn::Answer> AnswerColumn::answerFor(const std::vector<LineResult>& results,
-                                                            std::int64_t line, double columnWidth) const {
+std::optional<AnswerColumn::Answer> AnswerColumn::answerFor(const SheetResults& results, std::int64_t line,
+                                                            double columnWidth) const {
     if (line < 0 || line >= static_cast<std::int64_t>(results.size())) return std::nullopt;
     const bool dark = appearance_.isDark();
     const LineOutcome& outcome = results[static_cast<std::size_t>(line)].outcome;
@@ -85,7 +85,7 @@ std::optional<AnswerColumn::Answer> AnswerColumn::answerFor(const std::vector<Li
     return answer;
 }
 
-QString AnswerColumn::spokenLine(const std::vector<LineResult>& results, std::int64_t line) {
+QString AnswerColumn::spokenLine(const SheetResults& results, std::int64_t line) {
     const std::string number = std::to_string(line + 1);
     const LineOutcome* outcome = line >= 0 && line < static_cast<std::int64_t>(results.size())
                                      ? &results[static_cast<std::size_t>(line)].outcome
@@ -120,7 +120,7 @@ bool AnswerColumn::onDivider(QPointF point, const EditorGeometry::Columns& colum
 
 std::optional<std::int64_t> AnswerColumn::valueLineAt(QPointF point, double top,
                                                       const EditorGeometry::Columns& columns,
-                                                      const std::vector<LineResult>& results) const {
+                                                      const SheetResults& results) const {
     if (!contains(point, columns)) return std::nullopt;
     const auto line = rows_.lineAt(point.y() + top);
     if (!line || !showsValue(results, *line)) return std::nullopt;
@@ -129,7 +129,7 @@ std::optional<std::int64_t> AnswerColumn::valueLineAt(QPointF point, double top,
 
 std::optional<AnswerColumn::Tip> AnswerColumn::tipAt(QPointF point, double top,
                                                      const EditorGeometry::Columns& columns,
-                                                     const std::vector<LineResult>& results) const {
+                                                     const SheetResults& results) const {
     if (!contains(point, columns)) return std::nullopt;
     const auto line = rows_.lineAt(point.y() + top);
     const auto answer = line ? answerFor(results, *line, columns.column) : std::nullopt;
@@ -159,8 +159,7 @@ void AnswerColumn::paintDivider(QPainter& painter, const EditorGeometry::Columns
 }
 
 void AnswerColumn::paint(QPainter& painter, const std::vector<SheetRows::Row>& rows, const QRegion& region,
-                         const EditorGeometry::Columns& columns,
-                         const std::vector<LineResult>& results) const {
+                         const EditorGeometry::Columns& columns, const SheetResults& results) const {
     const bool dark = appearance_.isDark();
     const double width = columns.view;
     const double columnWidth = columns.column;

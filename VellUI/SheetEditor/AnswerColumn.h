@@ -6,6 +6,7 @@
 // click or a drag of the value, or a drag of the divider that resizes the column.
 
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 #include "SheetEditor/EditorGeometry.h"
 #include "SheetEditor/SheetRows.h"
 
@@ -48,11 +49,10 @@ public:
         QColor colour;
         QString whole;
     };
-    std::optional<Answer> answerFor(const std::vector<LineResult>& results, std::int64_t line,
-                                    double columnWidth) const;
+    std::optional<Answer> answerFor(const SheetResults& results, std::int64_t line, double columnWidth) const;
     // The line as a screen reader says it, in the interface language: its number and what the column
     // shows for it, the answer, the failure or the graph below ("Line 3, answer 42 €").
-    static QString spokenLine(const std::vector<LineResult>& results, std::int64_t line);
+    static QString spokenLine(const SheetResults& results, std::int64_t line);
 
     // --- Hit-testing, in viewport coordinates but for `top`, the document's height at the viewport's top
 
@@ -62,7 +62,7 @@ public:
     static bool onDivider(QPointF point, const EditorGeometry::Columns& columns);
     // The line whose value lies under the point.
     std::optional<std::int64_t> valueLineAt(QPointF point, double top, const EditorGeometry::Columns& columns,
-                                            const std::vector<LineResult>& results) const;
+                                            const SheetResults& results) const;
     // The whole answer under the point where it is shown cut, and the zone (the answer's row) the tip
     // keeps to.
     struct Tip {
@@ -70,7 +70,7 @@ public:
         QRect zone;
     };
     std::optional<Tip> tipAt(QPointF point, double top, const EditorGeometry::Columns& columns,
-                             const std::vector<LineResult>& results) const;
+                             const SheetResults& results) const;
 
     // --- Painting, in document coordinates
 
@@ -79,7 +79,7 @@ public:
                       const std::vector<std::pair<double, double>>& gaps) const;
     // The answers of the rows the region meets, the hovered value's fill under its answer.
     void paint(QPainter& painter, const std::vector<SheetRows::Row>& rows, const QRegion& region,
-               const EditorGeometry::Columns& columns, const std::vector<LineResult>& results) const;
+               const EditorGeometry::Columns& columns, const SheetResults& results) const;
     // The picture carried under the pointer while an answer's name is dragged out.
     QPixmap dragPixmap(const QString& name, double devicePixelRatio) const;
 

@@ -132,12 +132,12 @@ void CalcTextView::setMargins() {
 // --- State -------------------------------------------------------------------------------------------
 
 void CalcTextView::setResults(std::vector<LineResult> results) {
-    setResults(std::make_shared<const std::vector<LineResult>>(std::move(results)));
+    setResults(std::make_shared<const SheetResults>(std::move(results)));
 }
 
 void CalcTextView::setResults(Results results) {
-    if (!results) results = std::make_shared<const std::vector<LineResult>>();
-    if (results == results_) return;
+    if (!results) results = std::make_shared<const SheetResults>();
+    if (results->sameVersion(*results_)) return;
     const auto [firstInSight, lastInSight] = linesInSight();
     const RepaintPlan::NewResults repaint = plan_.takeResults(*results_, *results, firstInSight, lastInSight);
     for (const std::int64_t line : repaint.answers) {

@@ -14,6 +14,7 @@
 #include "LineRules/EditGate.h"
 #include "LineRules/TextChange.h"
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 #include "SheetEditor/AcceptedEdit.h"
 #include "SheetEditor/AnswerColumn.h"
 #include "SheetEditor/EditorGutter.h"
@@ -86,10 +87,10 @@ public:
     // position at the start. Not vetted and not announced as an edit.
     void loadText(const QString& text);
 
-    using Results = std::shared_ptr<const std::vector<LineResult>>;
+    using Results = std::shared_ptr<const SheetResults>;
     using Edit = AcceptedEdit;
 
-    const std::vector<LineResult>& results() const { return *results_; }
+    const SheetResults& results() const { return *results_; }
     // The answers that changed are drawn again, and the lines whose look changed with them (a note, a
     // plot's room) are styled again at the next restyle().
     void setResults(Results results);
@@ -257,7 +258,7 @@ private:
     // After the view came onto a screen.
     void readLayoutDevice();
     SheetHighlighter* highlighter_ = nullptr;
-    Results results_ = std::make_shared<const std::vector<LineResult>>();
+    Results results_ = std::make_shared<const SheetResults>();
     RepaintPlan plan_;
     bool styling_ = false;
     SheetTextLayout* textLayout_ = nullptr; // the document's

@@ -19,14 +19,14 @@ void EditorPlots::setShown(bool shown) {
     boxesStale_ = false;
 }
 
-double EditorPlots::roomUnder(const std::vector<LineResult>& results, std::size_t line) const {
+double EditorPlots::roomUnder(const SheetResults& results, std::size_t line) const {
     if (!shown_ || line >= results.size()) return 0;
     const PlotSpec* plot = results[line].outcome.as<PlotSpec>();
     if (!plot) return 0;
     return plot->kind == PlotSpec::Kind::surface ? EditorGeometry::surfaceRoom : EditorGeometry::plotRoom;
 }
 
-std::optional<QRectF> EditorPlots::rect(const std::vector<LineResult>& results, std::int64_t line,
+std::optional<QRectF> EditorPlots::rect(const SheetResults& results, std::int64_t line,
                                         const EditorGeometry::Columns& columns) const {
     if (!shown_ || line < 0 || line >= static_cast<std::int64_t>(results.size())) return std::nullopt;
     const PlotSpec* spec = results[static_cast<std::size_t>(line)].outcome.as<PlotSpec>();
@@ -38,7 +38,7 @@ std::optional<QRectF> EditorPlots::rect(const std::vector<LineResult>& results, 
                   EditorGeometry::plotSize(spec->kind, columns.view, columns.column));
 }
 
-const std::vector<EditorPlots::PlotBox>& EditorPlots::boxes(const std::vector<LineResult>& results,
+const std::vector<EditorPlots::PlotBox>& EditorPlots::boxes(const SheetResults& results,
                                                             const EditorGeometry::Columns& columns) const {
     if (!boxesStale_) return boxes_;
     boxesStale_ = false;
@@ -54,7 +54,7 @@ const std::vector<EditorPlots::PlotBox>& EditorPlots::boxes(const std::vector<Li
 }
 
 std::vector<std::pair<double, double>>
-EditorPlots::surfacesBetween(double top, double bottom, const std::vector<LineResult>& results,
+EditorPlots::surfacesBetween(double top, double bottom, const SheetResults& results,
                              const EditorGeometry::Columns& columns) const {
     std::vector<std::pair<double, double>> surfaces;
     if (!shown_) return surfaces;
@@ -71,8 +71,7 @@ EditorPlots::surfacesBetween(double top, double bottom, const std::vector<LineRe
 }
 
 void EditorPlots::paint(QPainter& painter, const QRegion& region, const QRectF& sight,
-                        const std::vector<LineResult>& results, const EditorGeometry::Columns& columns,
-                        bool dark) {
+                        const SheetResults& results, const EditorGeometry::Columns& columns, bool dark) {
     const QRectF dirty = region.boundingRect();
     // Where the surfaces lie is found again when it is asked for (a press that may turn one).
     boxesStale_ = true;
@@ -110,7 +109,7 @@ void EditorPlots::paint(QPainter& painter, const QRegion& region, const QRectF& 
     InlinePlot::dropUnheld();
 }
 
-bool EditorPlots::beginRotation(QPointF point, const std::vector<LineResult>& results,
+bool EditorPlots::beginRotation(QPointF point, const SheetResults& results,
                                 const EditorGeometry::Columns& columns) {
     // The surface drawn last lies on top.
     const std::vector<PlotBox>& all = boxes(results, columns);

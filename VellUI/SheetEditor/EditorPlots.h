@@ -5,6 +5,7 @@
 
 #include "Plots/PlotAngle.h"
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 #include "SheetEditor/EditorGeometry.h"
 
 #include <QImage>
@@ -34,9 +35,9 @@ public:
     void setShown(bool shown);
 
     // The room under a line for its plot: none when it shows none.
-    double roomUnder(const std::vector<LineResult>& results, std::size_t line) const;
+    double roomUnder(const SheetResults& results, std::size_t line) const;
     // Where the plot of a line lies: 6 below the last row of its line; none when the line shows no plot.
-    std::optional<QRectF> rect(const std::vector<LineResult>& results, std::int64_t line,
+    std::optional<QRectF> rect(const SheetResults& results, std::int64_t line,
                                const EditorGeometry::Columns& columns) const;
     // Where every surface lies, in line order (the order they are drawn in), with the titles their
     // angles are kept by; found anew after each paint when asked for.
@@ -44,22 +45,21 @@ public:
         QRectF box;
         std::string title;
     };
-    const std::vector<PlotBox>& boxes(const std::vector<LineResult>& results,
+    const std::vector<PlotBox>& boxes(const SheetResults& results,
                                       const EditorGeometry::Columns& columns) const;
     // Where the surfaces lie from `top` to `bottom` (their tops and bottoms, ascending): they reach under
     // the answer column, and the divider stops above each and goes on below it.
     std::vector<std::pair<double, double>> surfacesBetween(double top, double bottom,
-                                                           const std::vector<LineResult>& results,
+                                                           const SheetResults& results,
                                                            const EditorGeometry::Columns& columns) const;
 
     // Draws the plots that meet the region, in the dark look or the light; `sight` is what the view
     // shows. Document coordinates.
-    void paint(QPainter& painter, const QRegion& region, const QRectF& sight,
-               const std::vector<LineResult>& results, const EditorGeometry::Columns& columns, bool dark);
+    void paint(QPainter& painter, const QRegion& region, const QRectF& sight, const SheetResults& results,
+               const EditorGeometry::Columns& columns, bool dark);
 
     // A press on a surface (or within its grip) starts turning it; document coordinates.
-    bool beginRotation(QPointF point, const std::vector<LineResult>& results,
-                       const EditorGeometry::Columns& columns);
+    bool beginRotation(QPointF point, const SheetResults& results, const EditorGeometry::Columns& columns);
     bool isRotating() const { return rotating_.has_value(); }
     // From the angle at the press: the angle depends only on how far the pointer is from there.
     void rotateTo(QPointF point);

@@ -37,8 +37,7 @@ RepaintPlan::Restyle RepaintPlan::takeRestyle(int blockCount) {
     return restyle;
 }
 
-RepaintPlan::NewResults RepaintPlan::takeResults(const std::vector<LineResult>& before,
-                                                 const std::vector<LineResult>& after,
+RepaintPlan::NewResults RepaintPlan::takeResults(const SheetResults& before, const SheetResults& after,
                                                  std::int64_t firstInSight, std::int64_t lastInSight) {
     const auto plotKind = [](const LineOutcome& outcome) {
         const PlotSpec* plot = outcome.as<PlotSpec>();
@@ -49,34 +48,57 @@ RepaintPlan::NewResults RepaintPlan::takeResults(const std::vector<LineResult>& 
     const std::optional<std::pair<int, int>> edit = std::exchange(editSinceResults_, std::nullopt);
     const auto shift = static_cast<std::ptrdiff_t>(after.size()) - static_cast<std::ptrdiff_t>(before.size());
     const bool aligned = edits == 1 && edit && edit->first >= 0 && edit->second >= edit->first;
-    int spanStart = -1;
-    const auto mark = [&](std::size_t line, bool restyled) {
-        if (restyled && spanStart < 0) spanStart = static_cast<int>(line);
-        if (!restyled && spanStart >= 0) {
-            restyleSpans_.emplace_back(spanStart, static_cast<int>(line) - 1);
-            spanStart = -1;
-        }
-    };
-    for (std::size_t line = 0; line < after.size(); ++line) {
+    // Whether the line looks as the line it was, or as the one at its place when the text changed more.
+    const auto kept = [&](std::size_t line) {
         const auto at = static_cast<std::ptrdiff_t>(line);
         std::ptrdiff_t was = at;
         if (aligned && at > edit->second)
             was = at - shift;
         else if (aligned && at >= edit->first)
             was = -1;
+        if (was < 0 || was >= static_cast<std::ptrdiff_t>(before.size())) return false;
         const LineOutcome& is = after[line].outcome;
-        const bool kept = was >= 0 && was < static_cast<std::ptrdiff_t>(before.size()) &&
-                          before[static_cast<std::size_t>(was)].outcome.kind() == is.kind() &&
-                          (is.kind() != LineOutcome::Case::plot ||
-                           plotKind(before[static_cast<std::size_t>(was)].outcome) == plotKind(is));
-        mark(line, !kept);
+        const LineOutcome& had = before[static_cast<std::size_t>(was)].outcome;
+        return had.kind() == is.kind() &&
+               (is.kind() != LineOutcome::Case::plot || plotKind(had) == plotKind(is));
+    };
+    int spanStart = -1;
+    int spanEnd = -1;
+    const auto restyle = [&](std::size_t line) {
+        const int at = static_cast<int>(line);
+        if (spanStart >= 0 && at == spanEnd + 1) {
+            spanEnd = at;
+            return;
+        }
+        if (spanStart >= 0) restyleSpans_.emplace_back(spanStart, spanEnd);
+        spanStart = spanEnd = at;
+    };
+    const ResultChanges* changes = after.changesSince(before);
+    // Told what changed, and lined up with the text's change: a line neither changed nor edited looks as
+    // the line it was.
+    if (changes && (aligned || changes->inserted == changes->removed)) {
+        std::vector<std::size_t> lines = changes->changed;
+        for (std::size_t line = changes->from; line < changes->from + changes->inserted; ++line)
+            lines.push_back(line);
+        if (aligned)
+            for (int line = edit->first;
+                 line <= edit->second && static_cast<std::size_t>(line) < after.size(); ++line)
+                lines.push_back(static_cast<std::size_t>(line));
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (const std::size_t line : lines)
+            if (!kept(line)) restyle(line);
+    } else {
+        for (std::size_t line = 0; line < after.size(); ++line)
+            if (!kept(line)) restyle(line);
     }
-    mark(after.size(), false);
+    if (spanStart >= 0) restyleSpans_.emplace_back(spanStart, spanEnd);
 
     NewResults repaint;
     const auto inSight = static_cast<std::size_t>(std::max<std::int64_t>(firstInSight, 0));
     for (std::size_t line = inSight; line < common && static_cast<std::int64_t>(line) <= lastInSight; ++line)
-        if (before[line] != after[line]) repaint.answers.push_back(static_cast<std::int64_t>(line));
+        if (before.entry(line) != after.entry(line) && !(before[line] == after[line]))
+            repaint.answers.push_back(static_cast<std::int64_t>(line));
     if (after.size() != before.size()) repaint.rowsFrom = static_cast<std::int64_t>(common);
     return repaint;
 }

@@ -6,6 +6,7 @@
 // The view carries the plan out; Qt's text control, which would repaint whole widths, is kept out of it.
 
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 
 #include <QRectF>
 #include <cstdint>
@@ -46,9 +47,10 @@ public:
     };
     // Lines whose kind changes with them (a note, a plot's room) are styled again at the next restyle.
     // After a single change of the text, a line below it is compared with the line it was, so that
-    // Return does not restyle every line below.
-    NewResults takeResults(const std::vector<LineResult>& before, const std::vector<LineResult>& after,
-                           std::int64_t firstInSight, std::int64_t lastInSight);
+    // Return does not restyle every line below. Results made from `before` tell which lines changed:
+    // only those are compared, and the lines in sight.
+    NewResults takeResults(const SheetResults& before, const SheetResults& after, std::int64_t firstInSight,
+                           std::int64_t lastInSight);
 
     // What to repaint of what the layout laid out again (`rect`, document coordinates): where no line
     // moved, the text of the lines that changed, from the top of the first to the top of the line after

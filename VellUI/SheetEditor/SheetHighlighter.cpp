@@ -51,7 +51,7 @@ SheetHighlighter::SheetHighlighter(QTextDocument* document, AppSettings& setting
     });
 }
 
-void SheetHighlighter::setResults(std::shared_ptr<const std::vector<LineResult>> results) {
+void SheetHighlighter::setResults(std::shared_ptr<const SheetResults> results) {
     takeResults(std::move(results));
     if (!document()) return;
     std::vector<int> stale;

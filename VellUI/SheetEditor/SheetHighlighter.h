@@ -8,6 +8,7 @@
 
 #include "Settings/Preferences.h"
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -30,15 +31,13 @@ public:
 
     // The evaluated results of the document's lines, one per line. Only the lines that become or stop
     // being notes are coloured again: the others are already coloured by their text.
-    void setResults(std::shared_ptr<const std::vector<LineResult>> results);
+    void setResults(std::shared_ptr<const SheetResults> results);
     void setResults(const std::vector<LineResult>& results) {
-        setResults(std::make_shared<const std::vector<LineResult>>(results));
+        setResults(std::make_shared<const SheetResults>(results));
     }
     // Takes the results, shared and read in place, without colouring any line: lines are coloured by
     // them as their text changes, and those that need it when the owner marks them changed (see isStale).
-    void takeResults(std::shared_ptr<const std::vector<LineResult>> results) {
-        results_ = std::move(results);
-    }
+    void takeResults(std::shared_ptr<const SheetResults> results) { results_ = std::move(results); }
     // The block, line `line` of the document, was coloured as a note and no longer is one, or the
     // other way round.
     bool isStale(const QTextBlock& block, int line) const;
@@ -66,7 +65,7 @@ private:
 
     AppSettings& settings_;
     Appearance& appearance_;
-    std::shared_ptr<const std::vector<LineResult>> results_;
+    std::shared_ptr<const SheetResults> results_;
     TextSizeSetting textSize_;
     QTextCharFormat bodyFormat_;
     QTextCharFormat noteFormat_;

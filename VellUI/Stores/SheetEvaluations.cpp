@@ -2,11 +2,16 @@
 
 #include "Document/SheetSize.h"
 #include "Engine/L10n.h"
+#include "Engine/LanguageWords.h"
+#include "LineRules/TextChange.h"
 #include "Settings/AppSettings.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/SharedDefinitions.h"
+#include "Sheet/SheetText.h"
 #include "Stores/DocumentStore.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vell {
@@ -27,7 +32,8 @@ SheetEvaluations::SheetEvaluations(DocumentStore& store, AppSettings& settings, 
         emit resultsChanged(id);
     });
     readEveryOffer();
-    connect(&store_, &DocumentStore::sheetTextChanged, this, [this](const Uuid& id) { textChanged(id); });
+    connect(&store_, &DocumentStore::sheetTextChanged, this,
+            [this](const Uuid& id, const TextChange& change) { textChanged(id, change); });
     connect(&store_, &DocumentStore::sheetListChanged, this, &SheetEvaluations::listChanged);
     // The answers and messages follow the language, angle unit and fraction digits at once.
     connect(&settings, &AppSettings::engineSettingsChanged, this, &SheetEvaluations::announceKept);
@@ -56,14 +62,14 @@ SheetEvaluations::Results SheetEvaluations::sharedResults(std::optional<Uuid> sh
     const Sheet* sheet = target(sheetID);
     if (!sheet) {
         static const Results none =
-            std::make_shared<const std::vector<LineResult>>(DocumentEvaluator::evaluate(std::string_view()));
+            std::make_shared<const SheetResults>(DocumentEvaluator::evaluate(std::string_view()));
         return none;
     }
     Kept& kept = kept_[sheet->id];
     const Inputs now = inputs();
     if (kept.results && !kept.stale && kept.inputs == now) return kept.results;
     bool unfinished = false;
-    kept.results = std::make_shared<const std::vector<LineResult>>(evaluate(*sheet, unfinished));
+    kept.results = std::make_shared<const SheetResults>(evaluate(*sheet, unfinished));
     kept.inputs = now;
     kept.stale = false;
     // A key evaluates at once and decides again.
@@ -77,15 +83,23 @@ SheetEvaluations::Results SheetEvaluations::sharedResults(std::optional<Uuid> sh
     return kept.results;
 }
 
-std::vector<LineResult> SheetEvaluations::evaluate(const Sheet& sheet, bool& unfinished) const {
+SheetResults SheetEvaluations::evaluate(const Sheet& sheet, bool& unfinished) const {
     unfinished = false;
     // Shown read-only and never evaluated.
-    if (SheetSize::tooLargeToEdit(sheet.text)) return {};
+    if (SheetSize::tooLargeToEdit(sheet.text)) {
+        unchanged_.erase(sheet.id);
+        return {};
+    }
     const std::vector<SharedSheet> shared = others(sheet.id);
     if (evaluator_) return evaluator_(sheet.text, shared);
     // A key then evaluates only the lines it changed and those that read them.
     SheetEvaluationCache& cache = caches_.try_emplace(sheet.id, evaluationClock_).first->second;
-    std::vector<LineResult> results = DocumentEvaluator::evaluateCached(sheet.text, shared, cache);
+    std::optional<SheetEvaluationCache::Unchanged> unchanged;
+    if (const auto found = unchanged_.find(sheet.id); found != unchanged_.end()) unchanged = found->second;
+    SheetResults results = DocumentEvaluator::evaluateCached(sheet.text, shared, cache, unchanged);
+    // From here on the changes the store tells are counted from this text.
+    constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+    unchanged_.insert_or_assign(sheet.id, SheetEvaluationCache::Unchanged{all, all});
     unfinished = cache.wouldGetFurther();
     return results;
 }
@@ -147,10 +161,45 @@ bool SheetEvaluations::readEveryOffer() {
     return unknownOrder || before != after;
 }
 
-void SheetEvaluations::textChanged(const Uuid& sheetID) {
+namespace {
+
+// Whether a line the change touched begins with "def": a sheet that offered no functions offers none
+// after a change that made no line begin so, since the other lines are as they were.
+bool mayDefineWhereChanged(std::string_view text, const TextChange& change) {
+    std::ptrdiff_t moved = 0; // where the spans before put the text after them
+    for (const TextSpan& span : change.spans) {
+        const auto at = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.at) + moved);
+        std::size_t line = at == 0 ? 0 : text.rfind('\n', at - 1);
+        line = line == std::string_view::npos || at == 0 ? 0 : line + 1;
+        const std::size_t end =
+            std::min(text.size(), text.find('\n', std::min(text.size(), at + span.inserted)));
+        while (line <= end) {
+            const std::size_t lineEnd = std::min(end, text.find('\n', line));
+            if (SheetText::trimmed(text.substr(line, lineEnd - line)).starts_with(LanguageWords::defWord))
+                return true;
+            line = lineEnd + 1;
+        }
+        moved += static_cast<std::ptrdiff_t>(span.inserted) - static_cast<std::ptrdiff_t>(span.removed);
+    }
+    return false;
+}
+
+} // namespace
+
+void SheetEvaluations::textChanged(const Uuid& sheetID, const TextChange& change) {
     const Sheet* sheet = store_.sheet(sheetID);
     if (!sheet) return;
-    if (readOffer(*sheet)) {
+    if (const auto found = unchanged_.find(sheetID); found != unchanged_.end() && !change.empty()) {
+        // The spans are in bytes of the text before the change.
+        const TextSpan& first = change.spans.front();
+        const TextSpan& last = change.spans.back();
+        const auto before =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sheet->text.size()) - change.growth());
+        found->second.head = std::min(found->second.head, first.at);
+        found->second.tail = std::min(found->second.tail, before - std::min(before, last.at + last.removed));
+    }
+    // A sheet without functions that got no "def" still offers none, which is not to be read whole.
+    if ((offers_.count(sheetID) || mayDefineWhereChanged(sheet->text, change)) && readOffer(*sheet)) {
         // The functions another sheet may call changed: every kept answer may have.
         invalidateAll();
         return;
@@ -170,6 +219,7 @@ void SheetEvaluations::listChanged(const SheetListChange& change) {
     case Kind::removed:
         kept_.erase(change.sheetID);
         caches_.erase(change.sheetID);
+        unchanged_.erase(change.sheetID);
         if (fillInSheetID_ == change.sheetID) fillInSheetID_.reset();
         if (offers_.erase(change.sheetID)) {
             offerOrder_.reset();
@@ -187,6 +237,8 @@ void SheetEvaluations::listChanged(const SheetListChange& change) {
     case Kind::replaced:
         std::erase_if(kept_, [this](const auto& entry) { return !store_.sheet(entry.first); });
         std::erase_if(caches_, [this](const auto& entry) { return !store_.sheet(entry.first); });
+        // The sheets' texts may have been replaced without a change told.
+        unchanged_.clear();
         if (fillInSheetID_ && !store_.sheet(fillInSheetID_)) fillInSheetID_.reset();
         if (readEveryOffer()) invalidateAll();
         return;

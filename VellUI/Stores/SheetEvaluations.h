@@ -12,6 +12,7 @@
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/SharedSheet.h"
 #include "Sheet/SheetEvaluationCache.h"
+#include "Sheet/SheetResults.h"
 #include "Stores/SheetListChange.h"
 #endif
 
@@ -33,12 +34,13 @@ namespace vell {
 class AppSettings;
 class DocumentStore;
 struct Sheet;
+struct TextChange;
 
 class SheetEvaluations : public QObject {
     Q_OBJECT
 
 public:
-    using Results = std::shared_ptr<const std::vector<LineResult>>;
+    using Results = std::shared_ptr<const SheetResults>;
 
     // What the evaluations work with, for tests and benchmarks to replace.
     struct Services {
@@ -58,9 +60,7 @@ public:
     // The answers of that sheet (the selected one, else the first, when the id names none), one result per
     // line: kept ones while they hold, made now otherwise. A sheet too large to edit has none. The
     // reference holds until the sheet is evaluated again.
-    const std::vector<LineResult>& results(std::optional<Uuid> sheetID) const {
-        return *sharedResults(sheetID);
-    }
+    const SheetResults& results(std::optional<Uuid> sheetID) const { return *sharedResults(sheetID); }
     // The same, shared, for a holder that keeps them past the next change.
     Results sharedResults(std::optional<Uuid> sheetID) const;
 
@@ -87,11 +87,11 @@ private:
     Inputs inputs() const;
     // That sheet, else the selected one, else the first one; none without sheets.
     const Sheet* target(std::optional<Uuid> sheetID) const;
-    std::vector<LineResult> evaluate(const Sheet& sheet, bool& unfinished) const;
+    SheetResults evaluate(const Sheet& sheet, bool& unfinished) const;
     // The other sheets that offer functions, in document order.
     std::vector<SharedSheet> others(const Uuid& sheetID) const;
 
-    void textChanged(const Uuid& sheetID);
+    void textChanged(const Uuid& sheetID, const TextChange& change);
     void listChanged(const SheetListChange& change);
     // Reads again what that sheet offers the others; true when it changed.
     bool readOffer(const Sheet& sheet);
@@ -108,6 +108,9 @@ private:
     mutable std::unordered_map<Uuid, Kept> kept_;
     // Each sheet's previous evaluation, kept while the sheet exists (used when no evaluator was given).
     mutable std::unordered_map<Uuid, SheetEvaluationCache> caches_;
+    // How much of each sheet's text begins and ends as it did at its last evaluation, from the changes
+    // the store told since; none known for a sheet whose text changed otherwise.
+    mutable std::unordered_map<Uuid, SheetEvaluationCache::Unchanged> unchanged_;
     // What each sheet that defines functions offers the others (its outline), and their order.
     std::unordered_map<Uuid, std::string> offers_;
     mutable std::optional<std::vector<Uuid>> offerOrder_;

@@ -3,8 +3,6 @@
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 
-#include <algorithm>
-
 namespace vell {
 
 SheetSession::SheetSession(DocumentStore& store, SheetEvaluations& evaluations, std::optional<Uuid> sheetID,
@@ -39,23 +37,20 @@ Sheet SheetSession::sheet() const {
 }
 
 std::int64_t SheetSession::calculatedLineCount() const {
-    std::int64_t count = 0;
-    for (const LineResult& result : *results_)
-        count += result.outcome.kind() == LineOutcome::Case::value;
-    return count;
+    return static_cast<std::int64_t>(results_->calculatedCount());
 }
 
 bool SheetSession::hasPlots() const {
-    return std::any_of(results_->begin(), results_->end(),
-                       [](const LineResult& result) { return result.outcome.as<PlotSpec>() != nullptr; });
+    return results_->hasPlots();
 }
 
 std::vector<SheetSession::NamedValue> SheetSession::namedValues() const {
     std::vector<NamedValue> out;
-    for (std::size_t line = 0; line < results_->size(); ++line) {
-        const LineResult& result = (*results_)[line];
+    std::int64_t line = 0;
+    for (const LineResult& result : *results_) {
         if (const Value* value = result.outcome.as<Value>(); value && result.name)
-            out.push_back({*result.name, *value, static_cast<std::int64_t>(line)});
+            out.push_back({*result.name, *value, line});
+        ++line;
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "LineRules/TextChange.h"
 #include "Sheet/LineResult.h"
 #include "Sheet/PlotSpec.h"
+#include "Sheet/SheetResults.h"
 
 #include <QObject>
 #include <cstdint>
@@ -43,9 +44,9 @@ public:
     SheetEvaluations& evaluations() const { return evaluations_; }
     // None only while the document holds no sheet at all.
     const std::optional<Uuid>& sheetID() const { return sheetID_; }
-    const std::vector<LineResult>& results() const { return *results_; }
+    const SheetResults& results() const { return *results_; }
     // The same, shared, for a holder that keeps them past the next change.
-    const std::shared_ptr<const std::vector<LineResult>>& sharedResults() const { return results_; }
+    const std::shared_ptr<const SheetResults>& sharedResults() const { return results_; }
 
     // The sheet the window shows, read from the store on every call.
     Sheet sheet() const;
@@ -108,7 +109,7 @@ private:
     DocumentStore& store_;
     SheetEvaluations& evaluations_;
     std::optional<Uuid> sheetID_;
-    std::shared_ptr<const std::vector<LineResult>> results_;
+    std::shared_ptr<const SheetResults> results_;
 };
 
 } // namespace vell

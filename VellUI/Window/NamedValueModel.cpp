@@ -5,6 +5,7 @@
 #include "Sheet/SheetEvaluationCache.h"
 #include "Stores/SheetSession.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -52,10 +53,149 @@ Qt::ItemFlags NamedValueModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
 }
 
+std::pair<std::size_t, std::size_t> NamedValueModel::rowsOf(std::int64_t from, std::int64_t to) const {
+    const auto byLine = [](const Row& row, std::int64_t line) { return row.line < line; };
+    const auto first = std::lower_bound(rows_.begin(), rows_.end(), from, byLine);
+    const auto last = std::lower_bound(first, rows_.end(), to, byLine);
+    return {static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(last - rows_.begin())};
+}
+
+void NamedValueModel::takeLine(const SheetResults& results, std::int64_t line) {
+    const LineResult& result = results[static_cast<std::size_t>(line)];
+    const Value* value = result.outcome.as<Value>();
+    const auto [at, end] = rowsOf(line, line + 1);
+    const int row = static_cast<int>(at);
+    if (!value || !result.name) {
+        if (at == end) return;
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+        endRemoveRows();
+        return;
+    }
+    Row made{line, QString::fromStdString(*result.name),
+             QString::fromStdString(ValueFormatter::format(*value, true))};
+    if (at == end) {
+        beginInsertRows({}, row, row);
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(made));
+        endInsertRows();
+        return;
+    }
+    if (rows_[at] == made) return;
+    rows_[at] = std::move(made);
+    emit dataChanged(index(row), index(row));
+}
+
+void NamedValueModel::follow(const SheetResults& results, const ResultChanges& changes) {
+    const auto from = static_cast<std::int64_t>(changes.from);
+    const auto shift =
+        static_cast<std::int64_t>(changes.inserted) - static_cast<std::int64_t>(changes.removed);
+    const auto changedWhere = [&](bool below) {
+        std::vector<std::int64_t> lines;
+        for (const std::size_t line : changes.changed)
+            if ((line >= changes.from + changes.inserted) == below)
+                lines.push_back(static_cast<std::int64_t>(line));
+        return lines;
+    };
+    // Above the lines replaced: the lines that changed.
+    for (const std::int64_t line : changedWhere(false))
+        takeLine(results, line);
+
+    // The lines replaced: the rows whose names come again in order, at either end, stay the rows of those
+    // names; the others go, and the new named lines come in, each as one run.
+    const auto [first, last] = rowsOf(from, from + static_cast<std::int64_t>(changes.removed));
+    std::vector<Row> made;
+    for (std::size_t line = changes.from; line < changes.from + changes.inserted; ++line) {
+        const LineResult& result = results[line];
+        if (const Value* value = result.outcome.as<Value>(); value && result.name)
+            made.push_back({static_cast<std::int64_t>(line), QString::fromStdString(*result.name),
+                            QString::fromStdString(ValueFormatter::format(*value, true))});
+    }
+    std::size_t head = 0;
+    while (head < made.size() && first + head < last && rows_[first + head].name == made[head].name)
+        ++head;
+    std::size_t tail = 0;
+    while (tail < made.size() - head && first + head + tail < last &&
+           rows_[last - 1 - tail].name == made[made.size() - 1 - tail].name)
+        ++tail;
+    // Rows whose text changed, and rows that only moved to another line, each told in runs.
+    struct Run {
+        std::optional<std::size_t> from;
+        std::size_t to = 0;
+        QList<int> roles;
+    };
+    Run shown;
+    Run moved{std::nullopt, 0, {lineRole, Qt::ToolTipRole}};
+    const auto tell = [this](Run& run) {
+        if (!run.from) return;
+        emit dataChanged(index(static_cast<int>(*run.from)), index(static_cast<int>(run.to)), run.roles);
+        run.from.reset();
+    };
+    const auto add = [&](Run& run, Run& other, std::size_t from, std::size_t to) {
+        tell(other);
+        if (run.from && run.to + 1 != from) tell(run);
+        if (!run.from) run.from = from;
+        run.to = to;
+    };
+    const auto keep = [&](std::size_t row, Row& with) {
+        const bool otherLine = rows_[row].line != with.line;
+        const bool otherText = rows_[row].name != with.name || rows_[row].value != with.value;
+        rows_[row] = std::move(with);
+        if (otherText)
+            add(shown, moved, row, row);
+        else if (otherLine)
+            add(moved, shown, row, row);
+    };
+    for (std::size_t i = 0; i < head; ++i)
+        keep(first + i, made[i]);
+    const std::size_t gone = last - first - head - tail;
+    const std::size_t come = made.size() - head - tail;
+    const std::size_t middle = first + head;
+    if (gone > 0 || come > 0) {
+        tell(shown);
+        tell(moved);
+    }
+    if (gone > 0) {
+        beginRemoveRows({}, static_cast<int>(middle), static_cast<int>(middle + gone) - 1);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(middle),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(middle + gone));
+        endRemoveRows();
+    }
+    if (come > 0) {
+        beginInsertRows({}, static_cast<int>(middle), static_cast<int>(middle + come) - 1);
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(middle),
+                     std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(head)),
+                     std::make_move_iterator(made.begin() + static_cast<std::ptrdiff_t>(head + come)));
+        endInsertRows();
+    }
+    for (std::size_t i = 0; i < tail; ++i)
+        keep(middle + come + i, made[head + come + i]);
+
+    // Below: every row moves by as many lines as the sheet grew, told as one run, then the lines that
+    // changed.
+    const std::size_t below = middle + come + tail;
+    if (shift != 0 && below < rows_.size()) {
+        for (std::size_t row = below; row < rows_.size(); ++row)
+            rows_[row].line += shift;
+        add(moved, shown, below, rows_.size() - 1);
+    }
+    tell(shown);
+    tell(moved);
+    for (const std::int64_t line : changedWhere(true))
+        takeLine(results, line);
+}
+
 void NamedValueModel::sync() {
     const FormatSettings settings{EngineSettings::current(), L10n::isEnglish()};
     const bool sameSettings = formattedIn_ == settings;
     formattedIn_ = settings;
+    const std::shared_ptr<const SheetResults> now = session_.sharedResults();
+    if (now->sameVersion(*shown_) && sameSettings) return;
+    if (const ResultChanges* changes = now->changesSince(*shown_); changes && sameSettings) {
+        follow(*now, *changes);
+        shown_ = now;
+        lineCount_ = static_cast<std::int64_t>(now->size());
+        return;
+    }
     // The named lines with a value, read in place: the results are shared, and kept as those the rows
     // were made from.
     struct Named {
@@ -63,13 +203,14 @@ void NamedValueModel::sync() {
         const std::string& name;
         const Value& value;
     };
-    const std::shared_ptr<const std::vector<LineResult>> results = session_.sharedResults();
+    const std::shared_ptr<const SheetResults>& results = now;
     std::vector<Named> named;
     named.reserve(rows_.size());
-    for (std::size_t line = 0; line < results->size(); ++line) {
-        const LineResult& result = (*results)[line];
+    std::int64_t lineAt = 0;
+    for (const LineResult& result : *results) {
         if (const Value* value = result.outcome.as<Value>(); value && result.name)
-            named.push_back({static_cast<std::int64_t>(line), *result.name, *value});
+            named.push_back({lineAt, *result.name, *value});
+        ++lineAt;
     }
     // What a row's text was made from.
     const auto shownName = [this](std::size_t row) -> const std::string& {

@@ -8,12 +8,14 @@
 #include "Engine/EngineSettings.h"
 #include "Engine/Value.h"
 #include "Sheet/LineResult.h"
+#include "Sheet/SheetResults.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vell {
@@ -57,12 +59,19 @@ private:
     };
 
     void sync();
+    // The same when the results tell what changed since those the rows were made from: only the rows
+    // of those lines change, and the rows below move by as many lines as the sheet grew.
+    void follow(const SheetResults& results, const ResultChanges& changes);
+    // The rows of lines [from, to), as the row indices [first, last).
+    std::pair<std::size_t, std::size_t> rowsOf(std::int64_t from, std::int64_t to) const;
+    // The line's row now: its text made again, or the row gone or made, as the line is named or not.
+    void takeLine(const SheetResults& results, std::int64_t line);
 
     SheetSession& session_;
     std::vector<Row> rows_;
     // The results the rows were made from, for a row of the same name and value to keep its text
     // instead of formatting it again.
-    std::shared_ptr<const std::vector<LineResult>> shown_ = std::make_shared<const std::vector<LineResult>>();
+    std::shared_ptr<const SheetResults> shown_ = std::make_shared<const SheetResults>();
     std::optional<FormatSettings> formattedIn_;
     std::int64_t lineCount_ = 0; // of the sheet the rows were taken from
 };

@@ -6,7 +6,6 @@
 #include "Engine/L10n.h"
 #include "Engine/ValueFormatter.h"
 #include "Settings/AppSettings.h"
-#include "Sheet/SheetTotal.h"
 #include "SheetEditor/AnswerColumn.h"
 #include "Stores/SheetSession.h"
 
@@ -186,7 +185,8 @@ void StatusBar::refresh() {
     count_->setText(
         qText(L10n::text(n + " 行を計算", n + (count == 1 ? " line calculated" : " lines calculated"))));
 
-    const auto total = SheetTotal::of(session_.results());
+    // Kept with the results as lines change, rather than added up again at every key.
+    const std::optional<Value>& total = session_.results().total();
     totalLabel_->setVisible(total.has_value());
     totalValue_->setVisible(total.has_value());
     if (total) {

@@ -9,6 +9,7 @@
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/ProgramRunner.h"
 #include "Sheet/SharedSheet.h"
+#include "Sheet/SheetLineRules.h"
 
 #include <span>
 #include <string_view>
@@ -23,7 +24,7 @@ inline ProgramBudget::ClockSource frozenClock() {
 // What DocumentEvaluator::evaluate gives, with the budget's clock held still.
 inline std::vector<LineResult> evaluateWithFrozenClock(std::string_view text,
                                                        std::span<const SharedSheet> others = {}) {
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), others, frozenClock());
+    ProgramRunner runner(SheetLineRules::splitLines(text), others, frozenClock());
     return runner.run();
 }
 

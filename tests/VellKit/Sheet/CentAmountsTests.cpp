@@ -6,6 +6,7 @@
 #include "Engine/ValueFormatter.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
+#include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetTotal.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
@@ -39,7 +40,7 @@ std::string amountsSheet(std::string_view after) {
 
 std::vector<LineResult> run(const std::string& text) {
     // The clock held still: a sanitizer build on a busy machine would meet the time limit.
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), {}, testsupport::frozenClock());
+    ProgramRunner runner(SheetLineRules::splitLines(text), {}, testsupport::frozenClock());
     return runner.run();
 }
 

@@ -1,4 +1,5 @@
 #include "Engine/L10n.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 
@@ -105,7 +106,7 @@ TEST(CrossSheet, UnknownFunctions) {
 TEST(CrossSheet, OtherSheetsAreParsedOnlyWhenNeeded) {
     const std::vector<SharedSheet> others = {{"A", "def f(x):\n  return x"}};
     const auto collected = [&](std::string_view text) {
-        ProgramRunner runner(DocumentEvaluator::splitLines(text), others, testsupport::frozenClock());
+        ProgramRunner runner(SheetLineRules::splitLines(text), others, testsupport::frozenClock());
         runner.run();
         return runner.sharedFunctionsCollected();
     };
@@ -117,7 +118,7 @@ TEST(CrossSheet, OtherSheetsAreParsedOnlyWhenNeeded) {
 
     // Collected once, with every other sheet in document order, also one that defines nothing.
     const std::vector<SharedSheet> two = {{"A", "def f(x):\n  return x"}, {"B", "1 + 1"}};
-    ProgramRunner runner(DocumentEvaluator::splitLines("foo(1)\nfoo(2)"), two, testsupport::frozenClock());
+    ProgramRunner runner(SheetLineRules::splitLines("foo(1)\nfoo(2)"), two, testsupport::frozenClock());
     runner.run();
     const auto& shared = runner.sharedFunctions();
     EXPECT_EQ(&shared, &runner.sharedFunctions());

@@ -10,6 +10,7 @@
 // VELL_WRITE_GOLDEN set to this folder's golden/ directory and look at the difference.
 
 #include "../../../bench/SheetGenerator.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 

@@ -2,6 +2,7 @@
 // clear failure or a plain answer, never a crash or a hang. The fuzz targets in fuzz/ search for more.
 
 #include "Engine/L10n.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 #include "Unicode/Unicode.h"
@@ -37,7 +38,7 @@ std::string repeated(std::string_view part, std::size_t count) {
 
 std::vector<LineResult> run(std::string_view text, const std::vector<SharedSheet>& others = {},
                             ProgramBudget::ClockSource clock = frozenClock()) {
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), others, std::move(clock));
+    ProgramRunner runner(SheetLineRules::splitLines(text), others, std::move(clock));
     return runner.run();
 }
 

@@ -111,94 +111,113 @@ TEST(LineContext, LineValues) {
         EXPECT_EQ(context.lineValue(line), std::nullopt) << line;
 }
 
-TEST(LineContext, ValuesReferredToInPlaceAreReadWhereTheyStand) {
+TEST(LineContext, LineValuesAndSumsKeepCopiesOfWhatTheyAreGiven) {
     LineContext context(testsupport::frozenClock());
-    const std::vector<Value> kept{Value(1.0), Value(2.0), Value(4.0)};
-    context.recordLineInPlace(1, kept[0]);
+    context.reserveLines(3);
+    std::vector<Value> given{Value(1.0), Value(2.0), Value(4.0)};
+    context.recordLine(1, given[0]);
     context.recordLine(2, Value(8.0));
-    context.recordLineInPlace(3, kept[2]);
-    EXPECT_EQ(context.findLine(1), &kept[0]);
+    context.recordLine(5000, Value(32.0)); // past the lines reserved
+    for (const Value& value : given)
+        context.block.append(value);
+    given.clear();
+    EXPECT_EQ(context.lineValue(1), Value(1.0));
     EXPECT_EQ(context.lineValue(2), Value(8.0));
-    // Stored again: a copy replaces the value referred to, and the other way round.
-    context.recordLine(1, Value(16.0));
-    context.recordLineInPlace(2, kept[1]);
-    EXPECT_EQ(context.lineValue(1), Value(16.0));
-    EXPECT_EQ(context.findLine(2), &kept[1]);
-    // A line stored far past the others moves their places; copies and values referred to stay.
-    context.recordLine(5000, Value(32.0));
-    EXPECT_EQ(context.lineValue(1), Value(16.0));
-    EXPECT_EQ(context.findLine(3), &kept[2]);
     EXPECT_EQ(context.lineValue(5000), Value(32.0));
-
-    // Sums of copies and of values in place, cleared and appended to again.
-    for (const Value& value : kept)
-        context.block.appendInPlace(value);
-    context.block.append(Value(8.0));
-    EXPECT_EQ(context.lookupName("sum"), Value(15.0));
-    context.block.appendInPlace(kept[0]);
-    EXPECT_EQ(context.lookupName("sum"), Value(16.0));
+    EXPECT_EQ(context.lookupName("sum"), Value(7.0));
+    // Stored again, a value replaces the one before; a sum cleared adds up again.
+    context.recordLine(1, Value(16.0));
+    context.recordLine(5000, Value(64.0));
+    EXPECT_EQ(context.lineValue(1), Value(16.0));
+    EXPECT_EQ(context.lineValue(5000), Value(64.0));
+    context.block.append(Value(1.0));
+    EXPECT_EQ(context.lookupName("sum"), Value(8.0));
     context.block.clear();
     EXPECT_EQ(context.lookupName("sum"), std::nullopt);
     context.block.append(Value(3.0));
-    context.block.appendInPlace(kept[1]);
-    EXPECT_EQ(context.lookupName("sum"), Value(5.0));
-    SumFailure failure = SumFailure::none;
-    EXPECT_EQ(context.block.totalInPlace(failure), context.block.totalInPlace(failure));
-    EXPECT_EQ(*context.block.totalInPlace(failure), Value(5.0));
-
-    // A sum moves with its copies; the sum moved from is empty and takes values again.
-    RunningSum moved = std::move(context.block);
-    moved.append(Value(10.0));
-    EXPECT_EQ(moved.total(failure), Value(15.0));
-    EXPECT_EQ(context.block.total(failure), std::nullopt);
-    context.block.append(Value(1.0));
-    context.block.appendInPlace(kept[2]);
-    EXPECT_EQ(context.block.total(failure), Value(5.0));
-    EXPECT_EQ(failure, SumFailure::none);
+    EXPECT_EQ(context.lookupName("sum"), Value(3.0));
 }
 
-TEST(LineContext, ARoomPassesNoStateToTheNextContext) {
-    LineContext::Room room;
-    const std::vector<Value> kept{Value(1.0), Value(2.0)};
-    for (int round = 0; round < 3; ++round) {
-        LineContext context(testsupport::frozenClock(), &room);
-        // Nothing of the context before.
-        EXPECT_EQ(context.lookupName("x"), std::nullopt) << round;
-        EXPECT_EQ(context.lookupName("total"), std::nullopt) << round;
-        EXPECT_EQ(context.assignedNames(), 0u) << round;
-        for (std::int64_t line : {1, 2, 3})
-            EXPECT_EQ(context.lineValue(line), std::nullopt) << round << ", line " << line;
-
-        // Many names once, then few: those no longer assigned are let go, and may come back.
-        for (int i = 0; i < 200; ++i) {
-            const std::string name = "n" + std::to_string(i);
-            EXPECT_EQ(context.lookupName(name), std::nullopt) << round << ", " << name;
-            if (round != 1 || i % 50 == 0) context.assign(name, Value(i));
-        }
-        EXPECT_EQ(context.lookupName("n150"), Value(150.0)) << round;
-        EXPECT_EQ(context.lookupName("n151"), round == 1 ? std::nullopt : std::optional<Value>(Value(151.0)));
-
-        context.reserveLines(3);
-        context.assign("x", Value(round));
-        context.recordLine(1, Value(10.0 * round));
-        context.recordLineInPlace(2, kept[1]);
-        context.all.append(Value(round));
-        context.all.appendInPlace(kept[0]);
-        EXPECT_EQ(context.lookupName("x"), Value(round));
-        EXPECT_EQ(context.lineValue(1), Value(10.0 * round));
-        EXPECT_EQ(context.findLine(2), &kept[1]);
-        EXPECT_EQ(context.lookupName("total"), Value(round + 1.0));
-
-        // A state taken and resumed within the context: the lines stored before it are the state's.
-        const LineContext::State state = context.state();
-        context.recordLine(3, Value(5.0));
-        context.resume(state);
-        EXPECT_EQ(context.lineValue(1), Value(10.0 * round));
-        EXPECT_EQ(context.lineValue(2), Value(2.0));
-        EXPECT_EQ(context.lineValue(3), std::nullopt);
-        EXPECT_EQ(context.lookupName("total"), Value(round + 1.0));
-        EXPECT_EQ(context.lookupName("x"), Value(round));
+// The state the lines above left, noting every question asked.
+class Above final : public LineContext::Surroundings {
+public:
+    std::optional<Value> name(HashedName name) override {
+        asked.push_back(std::string(name.name));
+        return name.name == "x" ? std::optional<Value>(Value(1.0)) : std::nullopt;
     }
+    std::optional<Value> previous() override {
+        asked.push_back("previous");
+        return Value(7.0);
+    }
+    RunningSum::Settled blockSum() override {
+        asked.push_back("block");
+        return {ValueSum(Value(10.0)), SumFailure::none};
+    }
+    RunningSum::Settled sheetSum() override {
+        asked.push_back("sheet");
+        return {ValueSum(Value(100.0)), SumFailure::none};
+    }
+    std::optional<Value> line(std::int64_t number) override {
+        asked.push_back("line " + std::to_string(number));
+        return number == 3 ? std::optional<Value>(Value(9.0)) : std::nullopt;
+    }
+    const ProgramFunction* function(HashedName name) override {
+        asked.push_back("function " + std::string(name.name));
+        return name.name == "g" ? &g : nullptr;
+    }
+    std::size_t firstLineOf(const SheetUnit*) override { return 0; }
+
+    ProgramFunction g{"g", {"a"}, std::make_shared<const ProgramNodes>(), std::nullopt};
+    std::vector<std::string> asked;
+};
+
+TEST(LineContext, LinesInSurroundingsReadWhatTheyDidNotWriteThemselves) {
+    Above above;
+    LineContext context(testsupport::frozenClock());
+    context.reset(&above);
+    EXPECT_EQ(context.lookupName("x"), Value(1.0));
+    EXPECT_EQ(context.lookupName("y"), std::nullopt);
+    EXPECT_EQ(context.lookupName("prev"), Value(7.0));
+    EXPECT_TRUE(context.hasPrevious());
+    EXPECT_EQ(context.lineValue(3), Value(9.0));
+    EXPECT_NE(context.sheetFunction("g"), nullptr);
+    // The sums go on from those above: the block's until it begins again, the sheet's always.
+    context.block.append(Value(1.0));
+    context.all.append(Value(2.0));
+    EXPECT_EQ(context.lookupName("sum"), Value(11.0));
+    EXPECT_EQ(context.lookupName("total"), Value(102.0));
+    context.block.clear();
+    context.addToSums(Value(5.0));
+    EXPECT_EQ(context.lookupName("sum"), Value(5.0));
+    EXPECT_EQ(above.asked, (std::vector<std::string>{"x", "y", "previous", "previous", "line 3", "function g",
+                                                     "block", "sheet"}));
+
+    // What the lines wrote, they read themselves.
+    above.asked.clear();
+    context.assign("x", Value(2.0));
+    context.previous = Value(3.0);
+    context.recordLine(3, Value(4.0));
+    EXPECT_EQ(context.lookupName("x"), Value(2.0));
+    EXPECT_EQ(context.lookupName("prev"), Value(3.0));
+    EXPECT_EQ(context.lineValue(3), Value(4.0));
+    EXPECT_TRUE(above.asked.empty());
+
+    const LineContext::Written written = context.takeWritten();
+    ASSERT_EQ(written.names.size(), 1u);
+    EXPECT_EQ(written.names.at("x"), Value(2.0));
+    EXPECT_EQ(written.previous, Value(3.0));
+    EXPECT_TRUE(written.clearedBlock);
+    EXPECT_EQ(written.sheet, (std::vector<Value>{Value(2.0), Value(5.0)}));
+    EXPECT_EQ(written.blockCount, 1u);
+    EXPECT_EQ(written.lines, (std::vector<std::pair<std::int64_t, Value>>{{3, Value(4.0)}}));
+
+    // Started over without surroundings, the lines stand alone.
+    context.reset(nullptr);
+    EXPECT_EQ(context.lookupName("x"), std::nullopt);
+    EXPECT_EQ(context.lookupName("prev"), std::nullopt);
+    EXPECT_EQ(context.lookupName("total"), std::nullopt);
+    EXPECT_EQ(context.lineValue(3), std::nullopt);
+    EXPECT_EQ(context.assignedNames(), 0u);
 }
 
 TEST(LineContext, CallsCheckTheArgumentCount) {

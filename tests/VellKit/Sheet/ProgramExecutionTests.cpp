@@ -1,4 +1,5 @@
 #include "Engine/L10n.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 
@@ -30,7 +31,7 @@ std::vector<std::string> evaluatedWithClock(const std::vector<std::string_view>&
                                             ProgramBudget::ClockSource clock,
                                             const std::vector<SharedSheet>& others = {}) {
     const std::string text = testsupport::sheet(lines);
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), others, std::move(clock));
+    ProgramRunner runner(SheetLineRules::splitLines(text), others, std::move(clock));
     return testsupport::describe(runner.run());
 }
 

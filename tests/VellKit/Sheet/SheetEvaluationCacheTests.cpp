@@ -2,6 +2,7 @@
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
 #include "Sheet/SheetEvaluationCache.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetGenerator.h"
 #include "SheetTestSupport.h"
 
@@ -29,8 +30,14 @@ EngineSettings english() {
     return settings;
 }
 
+// One evaluation through the cache, as the sheet evaluations make one.
+std::vector<LineResult> evaluate(SheetEvaluationCache& cache, std::string_view text,
+                                 std::span<const SharedSheet> others = {}) {
+    return DocumentEvaluator::evaluateCached(text, others, cache).toVector();
+}
+
 std::vector<LineResult> afresh(std::string_view text, std::span<const SharedSheet> others = {}) {
-    ProgramRunner runner(DocumentEvaluator::splitLines(text), others, frozenClock());
+    ProgramRunner runner(SheetLineRules::splitLines(text), others, frozenClock());
     return runner.run();
 }
 
@@ -53,10 +60,10 @@ std::string difference(const LineResult& cached, const LineResult& fresh) {
 // Evaluates the text through the cache and afresh, and expects the same results line by line.
 ::testing::AssertionResult sameAsAfresh(SheetEvaluationCache& cache, std::string_view text,
                                         std::span<const SharedSheet> others = {}) {
-    const auto cached = cache.evaluate(text, others);
+    const auto cached = evaluate(cache, text, others);
     const auto fresh = afresh(text, others);
     if (cached.size() != fresh.size()) return ::testing::AssertionFailure() << "different line counts";
-    const auto lines = DocumentEvaluator::splitLines(text);
+    const auto lines = SheetLineRules::splitLines(text);
     for (std::size_t i = 0; i < cached.size(); ++i)
         if (const std::string why = difference(cached[i], fresh[i]); !why.empty())
             return ::testing::AssertionFailure() << "line " << i + 1 << " \"" << lines[i] << "\": " << why;
@@ -86,22 +93,22 @@ TEST(SheetEvaluationCache, IdenticalValuesAreTheSameToTheBit) {
 TEST(SheetEvaluationCache, UnchangedPlotsAreTakenOverAndChangedInputsMakeThemAnew) {
     const SettingsScope scope(english());
     SheetEvaluationCache cache(frozenClock());
-    const auto first = cache.evaluate("k = 2\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
+    const auto first = evaluate(cache, "k = 2\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
     ASSERT_NE(plotAt(first, 1), nullptr);
 
     // The note edited: every plot is taken over as it was.
-    const auto same = cache.evaluate("k = 2\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
+    const auto same = evaluate(cache, "k = 2\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
     EXPECT_EQ(plotAt(same, 1), plotAt(first, 1));
     EXPECT_EQ(plotAt(same, 2), plotAt(first, 2));
     EXPECT_EQ(plotAt(same, 4), plotAt(first, 4));
 
     // k redefined above: the plot that reads it is made anew, the one that does not is kept.
-    const auto redefined = cache.evaluate("k = 3\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
+    const auto redefined = evaluate(cache, "k = 3\nplot(k × x)\nplot(sin(x))\n5\nplot(prev × x)");
     EXPECT_NE(plotAt(redefined, 1), plotAt(first, 1));
     EXPECT_FALSE(*plotAt(redefined, 1) == *plotAt(first, 1));
     EXPECT_EQ(plotAt(redefined, 2), plotAt(first, 2));
     // The previous answer changed.
-    const auto previous = cache.evaluate("k = 3\nplot(k × x)\nplot(sin(x))\n6\nplot(prev × x)");
+    const auto previous = evaluate(cache, "k = 3\nplot(k × x)\nplot(sin(x))\n6\nplot(prev × x)");
     EXPECT_FALSE(*plotAt(previous, 4) == *plotAt(redefined, 4));
     EXPECT_TRUE(sameAsAfresh(cache, "k = 3\nplot(k × x)\nplot(sin(x))\n6\nplot(prev × x)"));
 }
@@ -231,11 +238,11 @@ TEST(SheetEvaluationCache, ALineCutShortByTheTimeLimitIsEvaluatedAgain) {
         return *now;
     });
     const std::string sheet = "len([0] * 50000 + [1] * 50000)\nplot(len([0] * 50000 + [1] * 50000) × x)";
-    const auto cut = testsupport::describe(cache.evaluate(sheet));
+    const auto cut = testsupport::describe(evaluate(cache, sheet));
     ASSERT_EQ(cut, (std::vector<std::string>{"fail: The loop is taking too long",
                                              "fail: The loop is taking too long"}));
     *slow = false;
-    EXPECT_EQ(testsupport::describe(cache.evaluate(sheet)), (std::vector<std::string>{"100000", "plot"}));
+    EXPECT_EQ(testsupport::describe(evaluate(cache, sheet)), (std::vector<std::string>{"100000", "plot"}));
 }
 
 TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
@@ -244,7 +251,7 @@ TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
     // lines it takes over.
     SheetEvaluationCache cache(testsupport::steppingClock());
     const auto further = [&](std::string_view text) {
-        cache.evaluate(text);
+        evaluate(cache, text);
         return cache.wouldGetFurther();
     };
     // The first round keeps c's failure to find b, which the second round works out while c runs out of
@@ -253,7 +260,7 @@ TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
     EXPECT_TRUE(further(three));
     EXPECT_TRUE(further(three));
     EXPECT_FALSE(further(three)) << "complete";
-    EXPECT_EQ(testsupport::describe(cache.evaluate(three)),
+    EXPECT_EQ(testsupport::describe(evaluate(cache, three)),
               (std::vector<std::string>{"5000 =a", "5000 =b", "10000 =c"}));
 
     // A loop that runs out of time wherever the evaluation starts: the second round keeps nothing new.
@@ -266,7 +273,7 @@ TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
     EXPECT_FALSE(further("a = len([7] * 5000)\nwhile 1:\n    3\nb = len([2] * 5000)"));
 
     SheetEvaluationCache still(frozenClock());
-    still.evaluate(three);
+    evaluate(still, three);
     EXPECT_FALSE(still.wouldGetFurther());
 }
 
@@ -431,19 +438,18 @@ TEST(SheetEvaluationCache, LinesAboveAnEditAreNotEvaluatedAgain) {
     };
     ASSERT_TRUE(sameAsAfresh(cache, joined(lines)));
 
-    // The first key on a line evaluates from where the evaluation before could go on from, the top
-    // here; the next keys on the same top-level block go on from its start, and so do keys below it.
-    EXPECT_GT(readingsFor(below - 1, "w + v6"), 100);
+    // A key runs the lines it changed and those that read what changed: never the loop at the top.
+    EXPECT_EQ(readingsFor(below - 1, "w + v6"), 1);
     EXPECT_EQ(readingsFor(below - 1, "w + v7"), 1);
     EXPECT_EQ(readingsFor(below, "last = w + 1"), 1);
     EXPECT_EQ(readingsFor(below, "last = w + 12"), 1);
-    EXPECT_GT(readingsFor(inBlock, "    w = i × 3"), 100) << "the edit moved up";
+    EXPECT_EQ(readingsFor(inBlock, "    w = i × 3"), 1) << "the edit moved up";
     EXPECT_EQ(readingsFor(inBlock, "    w = i × 4"), 1);
     EXPECT_EQ(readingsFor(inBlock - 1, "for i in range(4):"), 1);
     EXPECT_EQ(readingsFor(below, "last = w + 2"), 1);
-    // An edit above the loop runs it again.
+    // An edit above the loop runs it again, and only then.
     EXPECT_GT(readingsFor(0, "n = 1"), 100);
-    EXPECT_GT(readingsFor(below, "last = w + 3"), 100);
+    EXPECT_EQ(readingsFor(below, "last = w + 3"), 1);
     EXPECT_EQ(readingsFor(below, "last = w + 4"), 1);
     // The same text again goes on from there too.
     *clock.readings = 0;
@@ -523,6 +529,10 @@ TEST(SheetEvaluationCache, EditsAroundBlocksGiveWhatAFreshEvaluationGives) {
          {"n = 0\nwhile n < 70000:\n    n = n + 1\nx = 1\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x",
           "n = 0\nwhile n < 70000:\n    n = n + 1\nx = 12\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x",
           "n = 0\nwhile n < 70000:\n    n = n + 1\nx = 123\nm = 0\nwhile m < 40000:\n    m = m + 1\nm + x"}},
+        {"a loop reading its own lines by number, moved by lines above it",
+         {"for i in range(2):\n    s = i\n    #3 + 1", "x = 1\nfor i in range(2):\n    s = i\n    #3 + 1",
+          "for i in range(2):\n    s = i\n    #3 + 1", "for i in range(2):\n    s = i\n    #2 + #3",
+          "x = 1\nfor i in range(2):\n    s = i\n    #2 + #3"}},
         {"a function nested in a block defines another when called",
          {"def outer(a):\n    def inner(b):\n        return b + a\n    return "
           "inner(1)\nouter(1)\ninner(5)\nx = 1",
@@ -666,7 +676,7 @@ TEST(SheetEvaluationCache, FunctionsKeptAboveAnEditDoNotReadTheTextsPassedBefore
     const std::string sheet = "def f(a):\n    b = a × 2\n    return b + 1\nx = 1\ny = f(x)";
     for (const std::string key : {"", "0", "00", " + 1", " + 12", " + 123"}) {
         std::string passed = sheet + key;
-        const auto cached = cache.evaluate(passed);
+        const auto cached = evaluate(cache, passed);
         const std::string text = passed;
         std::fill(passed.begin(), passed.end(), '9');
         EXPECT_EQ(testsupport::describe(cached), testsupport::describe(afresh(text))) << text;
@@ -744,23 +754,23 @@ TEST(SheetEvaluationCache, KeysBelowASheetCutShortFillInAsAfresh) {
         const std::string text = joined(lines);
         int rounds = 0;
         while (cache.wouldGetFurther() && rounds < 20) {
-            cache.evaluate(text);
+            evaluate(cache, text);
             ++rounds;
         }
         EXPECT_LT(rounds, 20);
-        EXPECT_EQ(testsupport::describe(cache.evaluate(text)), testsupport::describe(afresh(text))) << text;
+        EXPECT_EQ(testsupport::describe(evaluate(cache, text)), testsupport::describe(afresh(text))) << text;
         EXPECT_FALSE(cache.wouldGetFurther());
     };
     // Keys typed while the sheet is still cut short above them, then the rounds that fill it in.
     for (const std::string key : {"", " + 1", " + 12", " + 123"}) {
         lines.back() = "b = a0 + a5" + key;
-        cache.evaluate(joined(lines));
+        evaluate(cache, joined(lines));
     }
     filledIn();
     // And keys on a sheet evaluated whole.
     for (const std::string key : {" + 2", " + 23"}) {
         lines.back() = "b = a0 + a5" + key;
-        cache.evaluate(joined(lines));
+        evaluate(cache, joined(lines));
         filledIn();
     }
 }
@@ -769,16 +779,16 @@ TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {
     const SettingsScope scope(english());
     const std::string tooLong = "fail: The line is too long to calculate";
     std::string additions = "1";
-    while (additions.size() <= DocumentEvaluator::maxLineBytes)
+    while (additions.size() <= SheetLineRules::maxLineBytes)
         additions += "+1";
-    const std::string words(DocumentEvaluator::maxLineBytes + 1, 'a');
+    const std::string words(SheetLineRules::maxLineBytes + 1, 'a');
     const std::string deep = std::string(500000, '(') + "1" + std::string(500000, ')');
-    const std::string atLimit = "\"" + std::string(DocumentEvaluator::maxLineBytes - 2, 'a') + "\"";
+    const std::string atLimit = "\"" + std::string(SheetLineRules::maxLineBytes - 2, 'a') + "\"";
     const std::vector<std::string> results = testsupport::describe(
         testsupport::evaluateWithFrozenClock(additions + "\n" + words + "\n" + deep + "\n" + atLimit +
                                              "\nlen(prev)\nfor i in range(2):\n    " + additions + "\n7"));
     EXPECT_EQ(results, (std::vector<std::string>{tooLong, "note", tooLong, results[3],
-                                                 std::to_string(DocumentEvaluator::maxLineBytes - 2), "blank",
+                                                 std::to_string(SheetLineRules::maxLineBytes - 2), "blank",
                                                  tooLong, "7"}));
     EXPECT_TRUE(results[3].starts_with("\"aaa"));
 

@@ -1,4 +1,5 @@
 #include "Engine/L10n.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
 
@@ -17,7 +18,7 @@ TEST(SheetEvaluation, LineCountFollowsTheLineFeeds) {
     EXPECT_EQ(DocumentEvaluator::evaluate("1\n2\n").size(), 3u);
     EXPECT_EQ(DocumentEvaluator::evaluate("\n\n\n").size(), 4u);
     // A carriage return stays part of its line.
-    EXPECT_EQ(DocumentEvaluator::splitLines("a\r\nb"), (std::vector<std::string_view>{"a\r", "b"}));
+    EXPECT_EQ(SheetLineRules::splitLines("a\r\nb"), (std::vector<std::string_view>{"a\r", "b"}));
 }
 
 TEST(SheetEvaluation, RunningSumsPastTheFiniteNumbersAreRefused) {
@@ -140,9 +141,9 @@ TEST(SheetEvaluation, ReservedNamesCannotBeAssigned) {
 TEST(SheetEvaluation, ReservedWordTest) {
     for (std::string_view name :
          {"prev", "ans", "前", "sum", "subtotal", "小計", "total", "合計", "SUM", "Prev", "SubTotal"})
-        EXPECT_TRUE(DocumentEvaluator::isReservedWord(name)) << name;
+        EXPECT_TRUE(SheetLineRules::isReservedWord(name)) << name;
     for (std::string_view name : {"sums", "previous", "前回", "tot", ""})
-        EXPECT_FALSE(DocumentEvaluator::isReservedWord(name)) << name;
+        EXPECT_FALSE(SheetLineRules::isReservedWord(name)) << name;
 }
 
 TEST(SheetEvaluation, PreparingALine) {
@@ -179,7 +180,7 @@ TEST(SheetEvaluation, PreparingALine) {
         {"×́ 2", true, "×́ 2"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DocumentEvaluator::prepareLine(c.text, c.previous ? some : none), c.prepared) << c.text;
+        EXPECT_EQ(SheetLineRules::prepareLine(c.text, c.previous ? some : none), c.prepared) << c.text;
 }
 
 TEST(SheetEvaluation, FunctionNameProblems) {
@@ -201,15 +202,15 @@ TEST(SheetEvaluation, FunctionNameProblems) {
         {"km/h", "“km/h” is a unit and can’t be used"},
     };
     for (const auto& [name, message] : cases)
-        EXPECT_EQ(DocumentEvaluator::functionNameProblem(name), std::optional<std::string>(message)) << name;
+        EXPECT_EQ(SheetLineRules::functionNameProblem(name), std::optional<std::string>(message)) << name;
     for (std::string_view name : {"f", "area", "Pi", "true", "range", "税込"})
-        EXPECT_EQ(DocumentEvaluator::functionNameProblem(name), std::nullopt) << name;
+        EXPECT_EQ(SheetLineRules::functionNameProblem(name), std::nullopt) << name;
 
     const EngineSettingsScope japanese(AppLanguage::japanese);
-    EXPECT_EQ(DocumentEvaluator::functionNameProblem("max"), "「max」はもともとある関数なので使えません");
-    EXPECT_EQ(DocumentEvaluator::functionNameProblem("π"), "「π」は定数なので使えません");
-    EXPECT_EQ(DocumentEvaluator::functionNameProblem("合計"), "「合計」はもともとある言葉なので使えません");
-    EXPECT_EQ(DocumentEvaluator::functionNameProblem("m"), "「m」は単位なので使えません");
+    EXPECT_EQ(SheetLineRules::functionNameProblem("max"), "「max」はもともとある関数なので使えません");
+    EXPECT_EQ(SheetLineRules::functionNameProblem("π"), "「π」は定数なので使えません");
+    EXPECT_EQ(SheetLineRules::functionNameProblem("合計"), "「合計」はもともとある言葉なので使えません");
+    EXPECT_EQ(SheetLineRules::functionNameProblem("m"), "「m」は単位なので使えません");
 }
 
 } // namespace

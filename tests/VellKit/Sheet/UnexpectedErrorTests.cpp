@@ -3,6 +3,7 @@
 #include "PlotTestSupport.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
+#include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ ProgramBudget::ClockSource failingClock() {
 }
 
 std::vector<LineResult> runLoop() {
-    ProgramRunner runner(DocumentEvaluator::splitLines("n = 0\nwhile n < 1000:\n    n = n + 1\nn"), {},
+    ProgramRunner runner(SheetLineRules::splitLines("n = 0\nwhile n < 1000:\n    n = n + 1\nn"), {},
                          failingClock());
     return runner.run();
 }

@@ -74,7 +74,7 @@ void click(QAbstractButton* button) {
 
 // The first line's answer as the answer column shows it.
 std::string answer(const SheetSession& session) {
-    const std::vector<LineResult>& results = session.results();
+    const SheetResults& results = session.results();
     if (results.empty()) return "(no line)";
     if (const Value* value = results.front().outcome.as<Value>()) return ValueFormatter::format(*value, true);
     return "(no value)";

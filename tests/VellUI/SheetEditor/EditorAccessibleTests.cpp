@@ -39,7 +39,8 @@ protected:
         return told;
     }
     std::string failureOn(std::size_t line) const {
-        const auto* failure = results().at(line).outcome.as<LineOutcome::Failure>();
+        const std::vector<LineResult> answers = results();
+        const auto* failure = answers.at(line).outcome.as<LineOutcome::Failure>();
         return failure ? failure->message : std::string();
     }
     std::deque<std::vector<QString>> heard;

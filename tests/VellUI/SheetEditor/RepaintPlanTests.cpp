@@ -5,7 +5,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 namespace vell::testsupport {
 namespace {
@@ -93,6 +98,58 @@ TEST(RepaintPlan, NewResultsRestyleTheLinesWhoseLookChangedAndRepaintTheAnswersI
         EXPECT_EQ(repaint.rowsFrom, c.rowsFrom) << c.what;
         EXPECT_EQ(plan.takeRestyle(static_cast<int>(after.size())).blocks, std::vector<int>{})
             << c.what << ": taken once";
+    }
+}
+
+// Results made from the ones before tell which lines changed: the plan compares only those and the
+// lines edited, and comes out as it does comparing every line.
+TEST(RepaintPlan, ResultsThatTellWhatChangedPlanAsAComparisonOfEveryLine) {
+    std::mt19937_64 random(7);
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const std::string kinds = "0123456789ncs.";
+    const auto some = [&](std::size_t count) {
+        std::string lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines += kinds[pick(kinds.size())];
+        return lines;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const SheetResults before(resultsOf(some(1 + pick(60))));
+        // The lines of one change of the text, within the lines whose results were made again.
+        const std::size_t from = pick(before.size() + 1);
+        const std::size_t removed = std::min(before.size() - from, pick(5));
+        std::vector<SheetResults::Entry> inserted;
+        for (const LineResult& result : resultsOf(some(pick(5))))
+            inserted.push_back(std::make_shared<const LineResult>(result));
+        if (before.size() - removed + inserted.size() == 0)
+            inserted.push_back(std::make_shared<const LineResult>(resultsOf("1")[0]));
+        const std::size_t size = before.size() - removed + inserted.size();
+        std::vector<std::pair<std::size_t, SheetResults::Entry>> changed;
+        for (std::size_t line = 0; line < size; ++line)
+            if ((line < from || line >= from + inserted.size()) && pick(6) == 0)
+                changed.emplace_back(line, std::make_shared<const LineResult>(resultsOf(some(1))[0]));
+        std::size_t editFirst = std::min(from, size - 1);
+        std::size_t last = editFirst;
+        if (!inserted.empty()) {
+            editFirst = from + pick(inserted.size());
+            last = editFirst + pick(from + inserted.size() - editFirst);
+        }
+        const SheetResults told = before.edited(from, removed, std::move(inserted), std::move(changed));
+        const SheetResults untold(told.toVector());
+        ASSERT_NE(told.changesSince(before), nullptr);
+        ASSERT_EQ(untold.changesSince(before), nullptr);
+
+        const auto plan = [&](const SheetResults& after) {
+            RepaintPlan plan;
+            plan.takeRestyle(static_cast<int>(before.size()));
+            plan.textChanged(static_cast<int>(editFirst), static_cast<int>(last), false);
+            const RepaintPlan::NewResults repaint = plan.takeResults(before, after, 0, 1000);
+            return std::make_tuple(plan.takeRestyle(static_cast<int>(after.size())).blocks, repaint.answers,
+                                   repaint.rowsFrom);
+        };
+        ASSERT_EQ(plan(told), plan(untold)) << "round " << round;
     }
 }
 

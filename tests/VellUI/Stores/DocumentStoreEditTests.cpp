@@ -4,6 +4,7 @@
 #include "DocumentStoreFixture.h"
 #include "Sheet/DocumentEvaluator.h"
 #include "Sheet/ProgramRunner.h"
+#include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetTotal.h"
 
 #include <chrono>
@@ -149,7 +150,7 @@ protected:
     // The sheet evaluated whole, the clock held still.
     static std::vector<std::string> afresh(std::string_view text) {
         const std::vector<SharedSheet> others{{"B", "2"}};
-        ProgramRunner runner(DocumentEvaluator::splitLines(text), others,
+        ProgramRunner runner(SheetLineRules::splitLines(text), others,
                              [] { return ProgramBudget::Clock::time_point(); });
         return described(runner.run());
     }

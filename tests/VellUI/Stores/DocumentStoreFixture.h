@@ -9,7 +9,6 @@
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetEvaluations.h"
 #include "Support/EngineSettingsScope.h"
-#include "Support/FrozenClock.h"
 #include "Support/NumberedId.h"
 #include "Support/OpenedDocument.h"
 #include "Support/TempDefaults.h"
@@ -99,8 +98,8 @@ protected:
     }
     static bool keepsNoHistory(const DocumentStore& store) { return store.histories_.empty(); }
     // The answers of that sheet of the store opened last (the selected one when none is named).
-    const std::vector<LineResult>& results(std::optional<Uuid> sheetID = std::nullopt) const {
-        return evaluations->results(sheetID);
+    std::vector<LineResult> results(std::optional<Uuid> sheetID = std::nullopt) const {
+        return evaluations->results(sheetID).toVector();
     }
 
     // Documents of sheets 1, 2, 3 ... with the given texts, the first one selected.
@@ -154,7 +153,7 @@ protected:
     KeyLayoutStore keyLayouts;
     QTemporaryDir folder;
     QString storagePath;
-    SheetEvaluations::Services evaluationServices{.evaluationClock = frozenClock()};
+    SheetEvaluations::Services evaluationServices;
     std::unique_ptr<SheetEvaluations> evaluations;
 };
 

@@ -1,4 +1,5 @@
 #include "Document/SheetTabTransfer.h"
+#include "Engine/ValueFormatter.h"
 #include "SheetEditor/CalcTextView.h"
 #include "SheetEditor/SheetEditor.h"
 #include "Stores/SheetListModel.h"
@@ -21,6 +22,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vell {
 namespace {
@@ -481,6 +485,61 @@ TEST_F(SidebarViewTest, NamedValueRowsStayTheSameRowsWhenTheirLinesMove) {
     EXPECT_EQ(d.row(), 3);
     EXPECT_EQ(window.namedRows().size(), 4u);
     EXPECT_EQ(window.sidebar().namedValueList()->height(), 4 * NamedValueDelegate::rowHeight + 2);
+}
+
+// Rows that follow what the results say changed are the rows made afresh from the results, through
+// typing, Return, lines deleted and pasted, and names that come and go.
+TEST_F(SidebarViewTest, NamedValueRowsFollowingEditsAreTheRowsMadeAfresh) {
+    NamedSheets sheets({"A"}, {"a = 1\nb = a + 1\n\nc = b × 2\nd = #2 + c"});
+    sheets.settings().setGroupsDigits(false);
+    SidebarWindow window(sheets.app());
+    const Uuid id = *sheets.store->currentSheetID();
+    std::mt19937_64 random(11);
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const std::vector<std::string> made = {"a = 2",      "b = a + 1", "c = b × 2", "total",
+                                           "e = #1 + 1", "",          "// f = 1",  "g = nothing",
+                                           "a = prev",   "7",         "h = sum",   "b = 10"};
+    std::vector<std::string> lines = {"a = 1", "b = a + 1", "", "c = b × 2", "d = #2 + c"};
+    for (int step = 0; step < 150; ++step) {
+        const std::size_t at = pick(lines.size() + 1);
+        switch (pick(5)) {
+        case 0: // a line typed, or typed over
+            if (at < lines.size() && pick(2) == 0)
+                lines[at] = made[pick(made.size())];
+            else
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), made[pick(made.size())]);
+            break;
+        case 1: // Return
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), "");
+            break;
+        case 2: // lines deleted
+            if (lines.size() > 1 && at < lines.size())
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                            lines.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(lines.size(), at + 1 + pick(3))));
+            break;
+        case 3: // lines pasted
+            for (std::size_t i = 0, count = 1 + pick(4); i < count; ++i)
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), made[pick(made.size())]);
+            break;
+        default: // a digit typed into a line
+            if (at < lines.size()) lines[at] += std::to_string(pick(10));
+        }
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            text += (i > 0 ? "\n" : "") + lines[i];
+        sheets.store->setText(id, text);
+
+        std::vector<SidebarWindow::NamedRow> afresh;
+        const SheetResults& results = window.session.results();
+        for (std::size_t line = 0; line < results.size(); ++line)
+            if (const Value* value = results[line].outcome.as<Value>(); value && results[line].name)
+                afresh.push_back({*results[line].name, ValueFormatter::format(*value, true),
+                                  "Line " + std::to_string(line + 1) + " — tap to insert"});
+        ASSERT_EQ(window.namedRows(), afresh) << "step " << step << ":\n" << text;
+    }
 }
 
 TEST_F(SidebarViewTest, NamedValuesFollowTheDecimalsShownWhileTheirValuesStay) {
