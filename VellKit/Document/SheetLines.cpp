@@ -714,6 +714,140 @@ std::shared_ptr<const SheetLines> SheetLines::commit(const std::shared_ptr<const
     return out;
 }
 
+std::shared_ptr<const SheetLines> SheetLines::commit(const std::shared_ptr<const SheetLines>& previous,
+                                                     const Sheet& sheet, std::string_view writer, Date now,
+                                                     LinesTyped typed) {
+    if (auto committed = commitTyped(previous, sheet, writer, now, typed)) return committed;
+    return commit(previous, sheet, writer, now);
+}
+
+std::shared_ptr<const SheetLines> SheetLines::commitTyped(const std::shared_ptr<const SheetLines>& previous,
+                                                          const Sheet& sheet, std::string_view writerName,
+                                                          Date now, LinesTyped typed) {
+    const SheetLines& old = *previous;
+    const std::string_view text = sheet.text;
+    const bool shaped = (typed.before == 1 && typed.after <= 2) || (typed.before == 2 && typed.after == 1);
+    if (!shaped || text.empty() || typed.line + typed.before > old.lineHashes_.size() ||
+        typed.start > text.size() || (typed.start > 0 && text[typed.start - 1] != '\n'))
+        return nullptr;
+    if (!sheet.lockedLines.empty() || stableHash(sheet.name) != old.nameHash_) return nullptr;
+    std::uint64_t now0 = 0, now1 = 0;
+    {
+        std::size_t end = std::min(text.find('\n', typed.start), text.size());
+        now0 = stableHash(text.substr(typed.start, end - typed.start));
+        if (typed.after == 2) {
+            if (end == text.size()) return nullptr;
+            const std::size_t next = end + 1;
+            end = std::min(text.find('\n', next), text.size());
+            now1 = stableHash(text.substr(next, end - next));
+        }
+    }
+    // The line that shows a text line.
+    const auto shownBy = [&old](std::size_t shown) {
+        return static_cast<std::size_t>(
+            std::partition_point(
+                old.lines_.begin(), old.lines_.end(),
+                [shown](const Line& line) { return line.firstVersion + line.versionCount <= shown; }) -
+            old.lines_.begin());
+    };
+    // The lines that show the run's old lines, each alone: versions written apart order among themselves.
+    const auto holderOf = [&old, &shownBy](std::size_t shown) -> std::optional<std::size_t> {
+        const std::size_t at = shownBy(shown);
+        if (at == old.lines_.size()) return std::nullopt;
+        const Line& line = old.lines_[at];
+        if (line.versionCount != 1 || line.firstVersion != shown || line.locked) return std::nullopt;
+        return at;
+    };
+    const std::optional<std::size_t> first = holderOf(typed.line);
+    const std::optional<std::size_t> second =
+        typed.before == 2 ? holderOf(typed.line + 1) : std::optional<std::size_t>(0);
+    if (!first || !second) return nullptr;
+    const auto me = std::lower_bound(old.writers_.begin(), old.writers_.end(), writerName,
+                                     [](const Writer& w, std::string_view name) { return w.name < name; });
+    if (me == old.writers_.end() || me->name != writerName) return nullptr;
+    const std::int64_t nowSeconds = now.microsecondsSince1970() / 1'000'000;
+    std::uint64_t counter = 0;
+    for (const Writer& writer : old.writers_) {
+        // Whether it goes depends on the dots the sheet holds.
+        if (&writer != &*me && writer.name != old.lineage_ && writer.activeAt < nowSeconds - writerLifetime)
+            return nullptr;
+        counter = std::max(counter, writer.seen);
+    }
+    const auto writer = static_cast<std::uint32_t>(me - old.writers_.begin());
+    const auto newDot = [&] { return Dot{writer, ++counter}; };
+
+    if (typed.before == 1 && typed.after == 1 && now0 == old.lineHashes_[typed.line]) return previous;
+    auto out = std::make_shared<SheetLines>(old);
+    // A line that stays, as the whole sheet's commit finds it: by its text, else the first of the run.
+    const auto writeOver = [&](std::size_t shown, std::uint64_t hash) {
+        if (out->lineHashes_[shown] == hash) return;
+        out->versions_[shown] = newDot();
+        out->lineHashes_[shown] = hash;
+    };
+    if (typed.before == 1 && typed.after == 1) {
+        writeOver(typed.line, now0);
+    } else if (typed.after == 2) {
+        // A line put in: above the old one when that one comes next unchanged, else below it.
+        const bool above = now0 != old.lineHashes_[typed.line] && now1 == old.lineHashes_[typed.line];
+        const std::size_t shown = above ? typed.line : typed.line + 1;
+        if (!above) writeOver(typed.line, now0);
+        // Placed as a line typed after the one above it: the right child of that line when it has none,
+        // else the left child of the line that follows it; either way next to it in the list.
+        const std::optional<std::size_t> after =
+            shown == 0 ? std::nullopt : std::optional<std::size_t>(above ? shownBy(shown - 1) : *first);
+        Line line;
+        line.id = newDot();
+        line.firstVersion = static_cast<std::uint32_t>(shown);
+        line.versionCount = 1;
+        std::size_t place = 0;
+        if (!after) {
+            line.parent = old.lines_.empty() ? Dot{root, 0} : old.lines_.front().id;
+            line.leftChild = !old.lines_.empty();
+        } else {
+            const Dot parent = old.lines_[*after].id;
+            const bool rightTaken = std::ranges::any_of(
+                old.lines_, [&parent](const Line& l) { return !l.leftChild && l.parent == parent; });
+            line.parent = rightTaken ? old.lines_[*after + 1].id : parent;
+            line.leftChild = rightTaken;
+            place = *after + 1;
+        }
+        for (std::size_t i = place; i < out->lines_.size(); ++i)
+            ++out->lines_[i].firstVersion;
+        out->lines_.insert(out->lines_.begin() + static_cast<std::ptrdiff_t>(place), line);
+        out->versions_.insert(out->versions_.begin() + static_cast<std::ptrdiff_t>(shown), line.id);
+        out->lineHashes_.insert(out->lineHashes_.begin() + static_cast<std::ptrdiff_t>(shown),
+                                above ? now0 : now1);
+    } else {
+        // A line taken out: the second one when the first stays as it was or takes the new text.
+        const bool firstGoes = now0 != old.lineHashes_[typed.line] && now0 == old.lineHashes_[typed.line + 1];
+        const std::size_t gone = firstGoes ? typed.line : typed.line + 1;
+        if (!firstGoes) writeOver(typed.line, now0);
+        std::size_t holder = firstGoes ? *first : *second;
+        out->versions_.erase(out->versions_.begin() + static_cast<std::ptrdiff_t>(gone));
+        out->lineHashes_.erase(out->lineHashes_.begin() + static_cast<std::ptrdiff_t>(gone));
+        out->lines_[holder].versionCount = 0;
+        for (std::size_t i = holder + 1; i < out->lines_.size(); ++i)
+            --out->lines_[i].firstVersion;
+        // A line without a version stays only while a line hangs below it; so do those above it.
+        for (;;) {
+            const Line& line = out->lines_[holder];
+            if (line.versionCount != 0) break;
+            const Dot id = line.id;
+            if (std::ranges::any_of(out->lines_, [&id](const Line& l) { return l.parent == id; })) break;
+            const Dot parent = line.parent;
+            out->lines_.erase(out->lines_.begin() + static_cast<std::ptrdiff_t>(holder));
+            if (isRoot(parent)) break;
+            const auto up = std::ranges::find(out->lines_, parent, &Line::id);
+            if (up == out->lines_.end()) break;
+            holder = static_cast<std::size_t>(up - out->lines_.begin());
+        }
+    }
+    out->dateDot_ = newDot();
+    out->writers_[writer].seen = counter;
+    out->writers_[writer].activeAt = dayOf(nowSeconds) * secondsPerDay;
+    return out;
+}
+
 bool SheetLines::holds(const SheetLines& other) const {
     return seenAllOf(writers_, other.writers_);
 }

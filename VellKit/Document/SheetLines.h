@@ -24,6 +24,7 @@
 
 #include "Document/Date.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,6 +82,20 @@ public:
     // gone is deleted. New dots are the writer's; `lines` itself when nothing changed.
     static std::shared_ptr<const SheetLines> commit(const std::shared_ptr<const SheetLines>& lines,
                                                     const Sheet& sheet, std::string_view writer, Date now);
+    // What a caller that follows the edits may know of the changes since `lines` was committed: only
+    // text lines changed, in one run (no lock, no name): `before` lines from the line `line` on, which
+    // begins at byte `start`, became `after` lines. A commit told so, of one line typed into, or one line
+    // put in or taken out beside it, takes in the run without reading the other lines, and gives what a
+    // commit of the whole sheet gives.
+    struct LinesTyped {
+        std::size_t line = 0;
+        std::size_t start = 0;
+        std::size_t before = 1;
+        std::size_t after = 1;
+    };
+    static std::shared_ptr<const SheetLines> commit(const std::shared_ptr<const SheetLines>& lines,
+                                                    const Sheet& sheet, std::string_view writer, Date now,
+                                                    LinesTyped typed);
 
     // Whether the identities describe that sheet's text and name as they stand.
     bool describes(const Sheet& sheet) const;
@@ -146,6 +161,12 @@ public:
 
 private:
     friend struct SheetLinesWork;
+
+    // The commit told which lines were typed into; none where only a commit of the whole sheet can tell
+    // what to do (versions written apart, a writer due to be forgotten, a longer run, ...).
+    static std::shared_ptr<const SheetLines> commitTyped(const std::shared_ptr<const SheetLines>& lines,
+                                                         const Sheet& sheet, std::string_view writer,
+                                                         Date now, LinesTyped typed);
 
     std::string lineage_;
     std::vector<Writer> writers_; // sorted by name

@@ -63,14 +63,49 @@ DocumentStore::~DocumentStore() = default;
 Sheet& DocumentStore::changing(std::size_t index) {
     Sheet& sheet = document_.sheets[index];
     sheet.identifyLines();
-    uncommitted_.insert(sheet.id);
+    uncommitted_.insert_or_assign(sheet.id, std::nullopt);
+    return sheet;
+}
+
+Sheet& DocumentStore::typing(std::size_t index, std::size_t at, std::string_view removed,
+                             std::string_view inserted) {
+    Sheet& sheet = document_.sheets[index];
+    const std::string_view text = sheet.text;
+    const auto found = uncommitted_.find(sheet.id);
+    const bool told = found == uncommitted_.end() || found->second;
+    if (!told || !sheet.lines || !sheet.lockedLines.empty() || text.empty()) return changing(index);
+    const auto breaks = [](std::string_view part) {
+        return static_cast<std::size_t>(std::ranges::count(part, '\n'));
+    };
+    const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
+    const std::size_t linesRemoved = breaks(removed), linesInserted = breaks(inserted);
+    if (found == uncommitted_.end()) {
+        const std::size_t line = breaks(text.substr(0, start));
+        uncommitted_.emplace(sheet.id,
+                             SheetLines::LinesTyped{line, start, linesRemoved + 1, linesInserted + 1});
+        return sheet;
+    }
+    // Within the run of lines changed since the last commit, it grows or shrinks by the lines put in or
+    // taken out; elsewhere the commit reads the whole sheet.
+    SheetLines::LinesTyped& typed = *found->second;
+    if (start < typed.start) return changing(index);
+    const std::size_t line = typed.line + breaks(text.substr(typed.start, start - typed.start));
+    if (line + linesRemoved >= typed.line + typed.after) return changing(index);
+    typed.after = typed.after + linesInserted - linesRemoved;
     return sheet;
 }
 
 void DocumentStore::commitLines() {
     if (uncommitted_.empty()) return;
-    for (const Uuid& id : uncommitted_)
-        if (const auto index = selectedIndex(id)) document_.sheets[*index].commitLines(writer_, now());
+    for (const auto& [id, typed] : uncommitted_) {
+        const auto index = selectedIndex(id);
+        if (!index) continue;
+        Sheet& sheet = document_.sheets[*index];
+        if (typed && sheet.lines)
+            sheet.lines = SheetLines::commit(sheet.lines, sheet, writer_, now(), *typed);
+        else
+            sheet.commitLines(writer_, now());
+    }
     uncommitted_.clear();
 }
 
@@ -219,7 +254,7 @@ std::optional<bool> DocumentStore::replaceText(const Uuid& sheetID, std::size_t 
     // The history begins from the text before the change.
     history(sheet);
     if (SheetSize::tooLargeAfter(sheet.text, at, removed.size(), inserted)) return false;
-    changing(*index);
+    typing(*index, at, removed, inserted);
     std::optional<std::u16string> before;
     if (!sheet.lockedLines.empty()) before = unicode::toUtf16(sheet.text);
     sheet.text.replace(at, removed.size(), inserted);
@@ -567,12 +602,15 @@ void DocumentStore::adoptDocument(VellDocument document) {
     VellDocument former = std::exchange(document_, std::move(document));
     listDidChange();
     // A document put together elsewhere may hold identities its changes were not committed to yet: before
-    // anyone hears of it, and may write it.
+    // anyone hears of it, and may write it. The lines typed into since the last commit were told of the
+    // identities that were replaced: the commit reads the whole sheet.
     for (const Sheet& each : document_.sheets) {
         const auto found = before.find(each.id);
-        if (found != before.end() &&
-            (found->second->text != each.text || found->second->lockedLines != each.lockedLines))
-            uncommitted_.insert(each.id);
+        if (found == before.end()) continue;
+        const auto typed = uncommitted_.find(each.id);
+        if (found->second->text != each.text || found->second->lockedLines != each.lockedLines ||
+            (typed != uncommitted_.end() && found->second->lines != each.lines))
+            uncommitted_.insert_or_assign(each.id, std::nullopt);
     }
     // Before anyone hears of the new texts: an undo step never takes back what came from elsewhere.
     pruneHistories();

@@ -6,6 +6,7 @@
 
 #include "Document/Date.h"
 #include "Document/SheetHistory.h"
+#include "Document/SheetLines.h"
 #include "Document/Uuid.h"
 #include "Document/VellDocument.h"
 #include "LineRules/TextChange.h"
@@ -18,7 +19,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace vell {
@@ -182,6 +182,9 @@ private:
     // The sheet at that index is about to change: a sheet of the earlier form takes the identities every
     // computer derives for it first, and the change is committed with the next ones.
     Sheet& changing(std::size_t index);
+    // The same for text put in place of `removed` at `at`: while nothing but one line's text changes, the
+    // commit writes that line over without reading the others.
+    Sheet& typing(std::size_t index, std::size_t at, std::string_view removed, std::string_view inserted);
     // A sheet moved or added to that index takes a place in the order there.
     void placeSheet(std::size_t index);
     // Every change of which sheets there are, or of their order, goes through here, before it is told.
@@ -218,8 +221,9 @@ private:
     bool changedWhileOpening_ = false;
     std::unordered_map<Uuid, SheetHistory> histories_;
     std::string writer_;
-    // The sheets changed since the identities of their lines were last committed.
-    std::unordered_set<Uuid> uncommitted_;
+    // The sheets changed since the identities of their lines were last committed, with the one line typed
+    // into where that is all that changed.
+    std::unordered_map<Uuid, std::optional<SheetLines::LinesTyped>> uncommitted_;
     std::optional<std::string> clearSheetPrompt_;
     // The sheet the open clear question is about, and the selection when it was asked.
     struct PendingClear {

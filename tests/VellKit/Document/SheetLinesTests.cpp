@@ -185,6 +185,99 @@ TEST(SheetLines, AFormThatDoesNotDescribeTheSheetIsLeftOut) {
         EXPECT_FALSE(SheetLines::fromForm(form, a.sheet)) << form;
 }
 
+// A commit told which lines a key changed (typed into one, split by a Return, joined by a BackSpace) gives
+// what a commit of the whole sheet gives, through merges that leave lines with versions written apart,
+// deleted lines held for those below them, locks, and writers joining. Where two lines hold the same
+// text, the whole sheet's commit may take one for the other; there the commit told must still describe
+// the sheet and keep every invariant.
+TEST(SheetLines, ACommitToldWhichLinesAKeyChangedIsTheWholeSheetsCommit) {
+    std::size_t compared = 0;
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto draw = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+        std::string base;
+        for (std::size_t i = 0, n = 1 + draw(8); i < n; ++i)
+            base += (i ? "\n" : "") + std::string("line") + std::to_string(i);
+        std::vector<TypedCopy> copies;
+        for (const char* writer : {"writerAaaaa", "writerBbbbb", "writerCcccc"})
+            copies.emplace_back(budgetSheet(base), writer);
+        for (int step = 0; step < 80; ++step) {
+            TypedCopy& copy = copies[draw(copies.size())];
+            const std::size_t what = draw(10);
+            if (what == 0) {
+                copy.take(copies[draw(copies.size())].sheet);
+                continue;
+            }
+            std::vector<std::string> lines;
+            for (const std::string_view line : linesOf(copy.sheet.text))
+                lines.emplace_back(line);
+            if (copy.sheet.text.empty() || what == 1) {
+                // Lines put in or taken out, or a lock: only a commit of the whole sheet tells those.
+                const std::size_t at = draw(lines.size() + 1);
+                if (draw(2) && !lines.empty())
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(std::min(at, lines.size() - 1)));
+                else
+                    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                 "new" + std::to_string(step));
+                std::string text;
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    text += (i ? "\n" : "") + lines[i];
+                std::vector<std::int64_t> locks;
+                if (what == 1 && draw(3) == 0 && !lines.empty())
+                    locks.push_back(static_cast<std::int64_t>(draw(lines.size())));
+                copy.type(text, locks);
+                continue;
+            }
+            // A key in one line, or a Return, or a BackSpace at a line's start, as the editor sends them.
+            if (!copy.sheet.lockedLines.empty()) copy.type(copy.sheet.text);
+            const auto allApart = [](const std::vector<std::string>& lines) {
+                std::vector<std::string> sorted = lines;
+                std::ranges::sort(sorted);
+                return std::ranges::adjacent_find(sorted) == sorted.end();
+            };
+            const bool apartBefore = allApart(lines);
+            SheetLines::LinesTyped typed{draw(lines.size()), 0, 1, 1};
+            std::string& line = lines[typed.line];
+            const std::size_t key = draw(10);
+            if (key == 0) {
+                const std::size_t at = draw(line.size() + 1);
+                const std::string rest = line.substr(at);
+                line.erase(at);
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(typed.line) + 1, rest);
+                typed.after = 2;
+            } else if (key == 1 && typed.line + 1 < lines.size()) {
+                line += lines[typed.line + 1];
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(typed.line) + 1);
+                typed.before = 2;
+            } else if (key < 4 && !line.empty()) {
+                line.erase(draw(line.size()), 1);
+            } else {
+                line.insert(draw(line.size() + 1), 1, static_cast<char>('0' + draw(3)));
+            }
+            std::string text;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (i == typed.line) typed.start = text.size() + (i ? 1 : 0);
+                text += (i ? "\n" : "") + lines[i];
+            }
+            if (text.empty()) continue;
+            const auto before = copy.sheet.lines;
+            copy.sheet.text = text;
+            copy.clock = copy.clock.addingSeconds(1);
+            const auto whole = SheetLines::commit(before, copy.sheet, copy.writer, copy.clock);
+            const auto told = SheetLines::commit(before, copy.sheet, copy.writer, copy.clock, typed);
+            ASSERT_TRUE(told->describes(copy.sheet));
+            ASSERT_TRUE(SheetLines::fromForm(told->form(copy.sheet), copy.sheet)) << "keeps every invariant";
+            if (apartBefore && allApart(lines)) {
+                EXPECT_EQ(*told, *whole) << copy.sheet.text;
+                ++compared;
+            }
+            copy.sheet.lines = told;
+        }
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
 TEST(SheetLines, MatchLinesKeepsOrderAndFindsWhatStayed) {
     const auto hashes = [](std::string_view text) {
         std::vector<std::uint64_t> out;

@@ -104,6 +104,68 @@ TEST_F(DocumentStoreEditTest, ASpanTypedOverIsTakenAsTheWholeTextWouldBe) {
     EXPECT_EQ(sheetA(*store).lockedLines, (Locks{2}));
 }
 
+// The identities of the lines take in keys typed into one line without reading the others; whatever was
+// typed between two commits, the identities are those a commit of the whole sheet makes.
+TEST_F(DocumentStoreEditTest, KeysTypedBetweenCommitsGiveTheIdentitiesOfTheWholeSheetsCommit) {
+    auto store = openInMemory();
+    const Uuid id = *store->currentSheetID();
+    store->setText(id, "rent = 900\nfood = 300\nfun = 50");
+    store->commitLines();
+    struct Key {
+        std::size_t at;
+        const char* removed;
+        const char* inserted;
+    };
+    struct Step {
+        const char* name;
+        std::vector<Key> keys;
+        const char* text;
+    };
+    const Step steps[] = {
+        {"a digit", {{21, "", "1"}}, "rent = 900\nfood = 3001\nfun = 50"},
+        {"keys and a BackSpace in one line",
+         {{22, "", "2"}, {23, "", "3"}, {23, "3", ""}, {11, "f", "F"}},
+         "rent = 900\nFood = 30012\nfun = 50"},
+        {"typed back as it was",
+         {{22, "2", ""}, {21, "1", ""}, {11, "F", "f"}},
+         "rent = 900\nfood = 300\nfun = 50"},
+        {"two lines", {{0, "", "x"}, {31, "", "0"}}, "xrent = 900\nfood = 300\nfun = 500"},
+        {"one line, then another", {{1, "r", "R"}, {29, "", "9"}}, "xRent = 900\nfood = 300\nfun = 9500"},
+        {"a Return, and the new line typed into",
+         {{11, "", "\n"}, {12, "", "tax"}},
+         "xRent = 900\ntax\nfood = 300\nfun = 9500"},
+        {"the new line typed into", {{15, "", " = 8%"}}, "xRent = 900\ntax = 8%\nfood = 300\nfun = 9500"},
+        {"a line joined to the one above", {{20, "\n", ""}}, "xRent = 900\ntax = 8%food = 300\nfun = 9500"},
+        {"the last line typed into", {{41, "", "0"}}, "xRent = 900\ntax = 8%food = 300\nfun = 95000"},
+        {"a line put in above another", {{12, "", "q\n"}}, "xRent = 900\nq\ntax = 8%food = 300\nfun = 95000"},
+        {"a line below, then one above",
+         {{33, "", "1"}, {0, "", "y"}},
+         "yxRent = 900\nq\ntax = 8%food = 300\n1fun = 95000"},
+        {"a line split by what is put in",
+         {{23, "", "a\nb"}},
+         "yxRent = 900\nq\ntax = 8%a\nbfood = 300\n1fun = 95000"},
+        {"two lines put in",
+         {{37, "", "m\nn\n"}},
+         "yxRent = 900\nq\ntax = 8%a\nbfood = 300\nm\nn\n1fun = 95000"},
+        {"a Return, a key and a BackSpace",
+         {{38, "", "\n"}, {39, "", "z"}, {38, "\n", ""}},
+         "yxRent = 900\nq\ntax = 8%a\nbfood = 300\nmz\nn\n1fun = 95000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = store->sheet(id)->lines;
+        clock.advance(1);
+        for (const Key& key : step.keys)
+            ASSERT_EQ(store->replaceText(id, key.at, key.removed, key.inserted), std::optional<bool>(true));
+        const Sheet& typed = *store->sheet(id);
+        ASSERT_EQ(typed.text, step.text);
+        const auto whole = SheetLines::commit(before, typed, store->writer(), clock());
+        store->commitLines();
+        EXPECT_EQ(*store->sheet(id)->lines, *whole);
+        EXPECT_TRUE(store->sheet(id)->lines->describes(typed));
+    }
+}
+
 TEST_F(DocumentStoreEditTest, EvaluationsFollowTheOtherSheetsAndTheSettings) {
     auto store = openWith("k = 2\nf(k)\nplot(k × x)\n2 *");
     const auto described = [&] {
