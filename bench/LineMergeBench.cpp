@@ -2,14 +2,17 @@
 // whose lines carry identities, edited on each computer in a few lines since they last agreed
 // (`BM_MergeFewLinesApart`, the sheet alone; `BM_FoldDocumentFewLinesApart`, the whole document with nine
 // small sheets beside it, as the sync folds it), and the same two versions when one has seen all of the
-// other (`BM_MergeOneHoldsTheOther`). `BM_CommitKeyInLargeSheet` is what a save of one edited line costs
-// the identities.
+// other (`BM_MergeOneHoldsTheOther`). `BM_CommitKeyInLargeSheet` is what the commit of one key costs the
+// identities when it reads the whole sheet; `BM_CommitTypedKeyInLargeSheet` and `BM_CommitReturnInLargeSheet`
+// the same told which lines the key changed (a digit; a Return and a BackSpace in turn), as the store tells
+// it at each key.
 
 #include "Document/CopyFold.h"
 #include "Document/Sheet.h"
 #include "Document/SheetLines.h"
 #include "Document/VellDocument.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
 
@@ -86,6 +89,48 @@ void BM_CommitKeyInLargeSheet(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommitKeyInLargeSheet)->Unit(benchmark::kMillisecond);
+
+// A key at the end of the line that begins at byte `start` (the line `line`) of the large sheet, committed
+// as the store commits it.
+void BM_CommitTypedKeyInLargeSheet(benchmark::State& state) {
+    Sheet sheet = largeSheet();
+    const std::size_t start = sheet.text.rfind('\n', sheet.text.find('\n', 1000) - 1) + 1;
+    const auto line =
+        static_cast<std::size_t>(std::count(sheet.text.begin(), sheet.text.begin() + start, '\n'));
+    sheet.commitLines("writerAaaaa", at);
+    int key = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sheet.text.insert(sheet.text.find('\n', start), std::to_string(++key % 10));
+        state.ResumeTiming();
+        sheet.lines = SheetLines::commit(sheet.lines, sheet, "writerAaaaa", at.addingSeconds(key),
+                                         SheetLines::LinesTyped{line, start, 1, 1});
+    }
+}
+BENCHMARK(BM_CommitTypedKeyInLargeSheet)->Unit(benchmark::kMillisecond);
+
+void BM_CommitReturnInLargeSheet(benchmark::State& state) {
+    Sheet sheet = largeSheet();
+    const std::size_t end = sheet.text.find('\n', 1000);
+    const std::size_t start = sheet.text.rfind('\n', end - 1) + 1;
+    const auto line =
+        static_cast<std::size_t>(std::count(sheet.text.begin(), sheet.text.begin() + start, '\n'));
+    sheet.commitLines("writerAaaaa", at);
+    int key = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool split = ++key % 2 == 1;
+        if (split)
+            sheet.text.insert(end, "\n");
+        else
+            sheet.text.erase(end, 1);
+        state.ResumeTiming();
+        sheet.lines =
+            SheetLines::commit(sheet.lines, sheet, "writerAaaaa", at.addingSeconds(key),
+                               SheetLines::LinesTyped{line, start, split ? 1u : 2u, split ? 2u : 1u});
+    }
+}
+BENCHMARK(BM_CommitReturnInLargeSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
