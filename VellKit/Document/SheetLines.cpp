@@ -768,7 +768,8 @@ std::shared_ptr<const SheetLines> SheetLines::commitTyped(const std::shared_ptr<
     const std::int64_t nowSeconds = now.microsecondsSince1970() / 1'000'000;
     std::uint64_t counter = 0;
     for (const Writer& writer : old.writers_) {
-        // Whether it goes depends on the dots the sheet holds.
+        // A writer due to be forgotten goes only where the sheet holds none of its dots: the whole
+        // commit tells.
         if (&writer != &*me && writer.name != old.lineage_ && writer.activeAt < nowSeconds - writerLifetime)
             return nullptr;
         counter = std::max(counter, writer.seen);
