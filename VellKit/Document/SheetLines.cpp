@@ -961,13 +961,13 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
     take(a, textsA, writers.fromA, true);
     take(b, textsB, writers.fromB, false);
     // A version one side moved to a line of its own shows there, whatever the other side holds: it goes
-    // from the line it was written in. Rare, so looked for only when a line holds one.
+    // from the line it was written in, which may be a line a version moved to itself. Rare, so looked
+    // for only when a line holds one.
     if (!movedLines.empty()) {
         DotMap<std::size_t> homes(a.versions_.size() + b.versions_.size());
         for (std::size_t i = 0; i < held.size(); ++i)
-            if (!isSplit(work.lines[i].id))
-                for (const Held& version : held[i])
-                    homes.emplace(version.dot, i);
+            for (const Held& version : held[i])
+                if (work.lines[i].id != splitOf(version.dot)) homes.emplace(version.dot, i);
         for (const std::size_t moved : movedLines) {
             const Dot version = versionOfSplit(work.lines[moved].id);
             const std::size_t* origin = homes.find(version);

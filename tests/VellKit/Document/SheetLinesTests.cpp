@@ -125,6 +125,37 @@ TEST(SheetLines, EachTypistGoesOnInTheirOwnLineAfterAConflict) {
     EXPECT_EQ(a.sheet.text, "price = 1\n10100010\n20000023");
 }
 
+// A version that has to make way moves to a line of its own, which every computer makes alike; the line
+// it leaves may itself be such a line. Merged with a copy that still holds it where it was, it is kept
+// once, in its own line.
+TEST(SheetLines, AVersionMovedOutOfALineThatWasMovedItselfIsKept) {
+    const Sheet base = budgetSheet("p\nq");
+    TypedCopy p(base, "writerPpppp"), q(base, "writerQqqqq"), r(base, "writerRrrrr");
+    p.type("p\nqP");
+    q.type("p\nqQ");
+    q.take(p.sheet);
+    ASSERT_EQ(q.sheet.text, "p\nqP\nqQ");
+    // Q types into P's version: its own, shown below it, makes way.
+    q.type("p\nqPQ\nqQ");
+    p.take(q.sheet);
+    r.take(q.sheet);
+    ASSERT_EQ(p.sheet.text, "p\nqPQ\nqQ");
+    // P and R type into the line that made way, at once.
+    p.type("p\nqPQ\nqQP");
+    r.type("p\nqPQ\nqQR");
+    p.take(r.sheet);
+    r.take(p.sheet);
+    ASSERT_EQ(p.sheet.text, "p\nqPQ\nqQP\nqQR");
+    ASSERT_EQ(r.sheet.text, p.sheet.text);
+    // R types into P's version: R's own, shown below it, makes way once more; P types elsewhere meanwhile.
+    r.type("p\nqPQ\nqQPR\nqQR");
+    p.type("p2\nqPQ\nqQP\nqQR");
+    const Sheet pr = TypedCopy::mergedWith(p.sheet, r.sheet);
+    const Sheet rp = TypedCopy::mergedWith(r.sheet, p.sheet);
+    EXPECT_EQ(pr.text, "p2\nqPQ\nqQPR\nqQR");
+    EXPECT_EQ(rp.text, pr.text);
+}
+
 TEST(SheetLines, LocksAndNamesFollowTheirLinesThroughAMerge) {
     TypedCopy a(budgetSheet("a\nb\nc"), "writerAaaaa"), b(budgetSheet("a\nb\nc"), "writerBbbbb");
     a.type("a\nb\nc", {1}); // lock b

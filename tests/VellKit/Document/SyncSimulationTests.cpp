@@ -50,7 +50,9 @@ struct Computer {
     std::string writer;
     std::int64_t skew = 0; // seconds its clock is off
     VellDocument document;
-    std::set<Uuid> changed;
+    // The sheets changed since the last commit, with the lines a key changed where that is all, as the
+    // store tells the commit.
+    std::map<Uuid, std::optional<SheetLines::LinesTyped>> changed;
     // Each sheet's earlier texts, for undo; dropped when a merge changes the sheet.
     std::unordered_map<Uuid, std::vector<Sheet>> history;
     std::set<std::size_t> received;
@@ -185,7 +187,7 @@ private:
         Sheet& sheet = computer.document.sheets[index];
         sheet.identifyLines();
         computer.history[sheet.id].push_back(sheet);
-        computer.changed.insert(sheet.id);
+        computer.changed.insert_or_assign(sheet.id, std::nullopt);
         sheet.updatedAt = clockOf(computer);
         return sheet;
     }
@@ -202,7 +204,7 @@ private:
         if (kind < 4) {
             Sheet sheet{randomId(), "Sheet " + fresh(computer), freshLine(computer), clockOf(computer), {}};
             sheet.identifyLines();
-            computer.changed.insert(sheet.id);
+            computer.changed.insert_or_assign(sheet.id, std::nullopt);
             document.sheets.push_back(std::move(sheet));
             sheet_order::placeAt(document.sheets, document.sheets.size() - 1, computer.writer);
             return;
@@ -250,20 +252,28 @@ private:
             sheet.lockedLines = before.lockedLines;
             sheet.name = before.name;
             sheet.updatedAt = clockOf(computer);
-            computer.changed.insert(sheet.id);
+            computer.changed.insert_or_assign(sheet.id, std::nullopt);
             return;
         }
+        const bool firstChange = !computer.changed.contains(document.sheets[index].id);
         Sheet& sheet = changeSheet(computer, index);
         std::vector<std::string> lines;
         if (!sheet.text.empty())
             for (const std::string_view line : linesOf(sheet.text))
                 lines.emplace_back(line);
         const std::size_t at = lines.empty() ? 0 : random_() % (lines.size() + 1);
+        // The lines the keys changed, when the store can tell them: from `line` on, `before` became `after`.
+        std::optional<SheetLines::LinesTyped> told;
+        const auto tell = [&told](std::size_t line, std::size_t before, std::size_t after) {
+            told = SheetLines::LinesTyped{line, 0, before, after};
+        };
         if (kind < 40 || lines.empty()) {
             // A line typed (a Return, then keys).
+            if (!lines.empty()) tell(at == 0 ? 0 : at - 1, 1, 2);
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), freshLine(computer));
         } else if (kind < 70) {
             // Keys typed into a line.
+            tell(at % lines.size(), 1, 1);
             std::string& line = lines[at % lines.size()];
             oracle_.retire(line, computer.letter);
             line += "/" + fresh(computer);
@@ -276,12 +286,14 @@ private:
             const std::string second = ">" + fresh(computer);
             oracle_.typed.insert(first);
             oracle_.typed.insert(second);
+            tell(at % lines.size(), 1, 2);
             line = first;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at % lines.size()) + 1, second);
         } else if (kind < 90) {
             // Lines deleted.
             const std::size_t from = at % lines.size();
             const std::size_t count = std::min<std::size_t>(1 + random_() % 2, lines.size() - from);
+            if (count == 1 && lines.size() > 1) tell(from == 0 ? 0 : from - 1, 2, 1);
             for (std::size_t k = 0; k < count; ++k)
                 oracle_.retire(lines[from + k], computer.letter);
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from),
@@ -311,12 +323,24 @@ private:
                           [&](std::int64_t l) { return l >= static_cast<std::int64_t>(lines.size()); });
             sheet.text = text;
         }
+        if (firstChange && told && !text.empty()) {
+            for (std::size_t k = 0; k < told->line; ++k)
+                told->start += lines[k].size() + 1;
+            computer.changed[sheet.id] = told;
+        }
     }
 
     // What the store does before a save, a push or a merge: what changed takes its dots.
     void commit(Computer& computer) {
-        for (Sheet& sheet : computer.document.sheets)
-            if (computer.changed.contains(sheet.id)) sheet.commitLines(computer.writer, clockOf(computer));
+        for (Sheet& sheet : computer.document.sheets) {
+            const auto found = computer.changed.find(sheet.id);
+            if (found == computer.changed.end()) continue;
+            if (found->second && sheet.lines)
+                sheet.lines = SheetLines::commit(sheet.lines, sheet, computer.writer, clockOf(computer),
+                                                 *found->second);
+            else
+                sheet.commitLines(computer.writer, clockOf(computer));
+        }
         computer.changed.clear();
     }
 
