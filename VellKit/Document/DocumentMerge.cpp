@@ -522,9 +522,16 @@ VellDocument mergeCopies(const VellDocument& ours, const VellDocument& theirs, D
         if (const std::optional<LineByLine> lines = lineByLine(*held, sheet)) {
             // Neither loses: the version that has seen all of the other's is the merge; else both merge.
             // Two that hold the same lines differ at most in a date set by a change undone before it
-            // counted: the later one, the same on every computer.
+            // counted (the later one, the same on every computer) and in the versions of a locked line
+            // that show its lock (every lock either shows).
             if (*lines->a == *lines->b) {
-                if (held->updatedAt < sheet.updatedAt) held = &sheet;
+                const Date later = std::max(held->updatedAt, sheet.updatedAt);
+                if (held->lockedLines != sheet.lockedLines) {
+                    held = &madeCopies.emplace_back(mergedLineByLine(*held, sheet, *lines));
+                    madeCopies.back().updatedAt = later;
+                } else if (held->updatedAt < sheet.updatedAt) {
+                    held = &sheet;
+                }
                 return;
             }
             if (lines->a->holds(*lines->b) && !lines->b->holds(*lines->a)) return;

@@ -869,6 +869,15 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
         merged.lines = linesA;
         merged.text = sheetA.text;
         merged.lockedLines = sheetA.lockedLines;
+        // The same identities: a locked line's lock may show on the version locked or on all its versions.
+        // Both take every lock either shows, so that they agree.
+        if (bHoldsA && sheetA.lockedLines != sheetB.lockedLines) {
+            merged.lockedLines.insert(merged.lockedLines.end(), sheetB.lockedLines.begin(),
+                                      sheetB.lockedLines.end());
+            std::ranges::sort(merged.lockedLines);
+            const auto repeated = std::ranges::unique(merged.lockedLines);
+            merged.lockedLines.erase(repeated.begin(), repeated.end());
+        }
         return merged;
     }
     if (bHoldsA && !aHoldsB) {

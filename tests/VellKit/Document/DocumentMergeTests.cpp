@@ -725,6 +725,29 @@ TEST(DocumentMergeKeepingConflicts, TypingOnTwoComputersAtOnceMakesNoCopyAndGlue
 // A computer whose clock runs two hours ahead wins nothing by it: its edit of a line and another
 // computer's later edit of the same line both stand, and once another computer changes the sheet after
 // seeing its version, the sheet carries that computer's own date, not one past it.
+// A line written on two computers shows as two lines; its lock may show on the version locked or, after a
+// merge, on both. Copies that hold the same identities and tell the lock apart so settle on one document.
+TEST(DocumentMergeKeepingConflicts, CopiesThatHoldTheSameLinesAgreeOnTheLocks) {
+    Sheet a = sheet(1, "Rent", "p\nq", at("09:00:00"));
+    a.identifyLines();
+    Sheet b = a;
+    a.text = "p\nqA";
+    a.commitLines("writerAaaaa", at("09:00:01"));
+    b.text = "p\nqB";
+    b.commitLines("writerBbbbb", at("09:00:01"));
+    VellDocument locked = documentOf({a}).mergedKeepingConflicts(documentOf({b}), {}, now);
+    ASSERT_EQ(locked.sheets.size(), 1u);
+    ASSERT_EQ(locked.sheets[0].text, "p\nqA\nqB");
+    locked.sheets[0].lockedLines = {1};
+    locked.sheets[0].commitLines("writerAaaaa", at("09:00:02"));
+    VellDocument shownOnBoth = locked;
+    shownOnBoth.sheets[0].lockedLines = {1, 2};
+    const VellDocument one = locked.mergedKeepingConflicts(shownOnBoth, {}, now);
+    const VellDocument other = shownOnBoth.mergedKeepingConflicts(locked, {}, now);
+    EXPECT_EQ(one, other);
+    EXPECT_EQ(one.sheets[0].lockedLines, (std::vector<std::int64_t>{1, 2}));
+}
+
 TEST(DocumentMergeKeepingConflicts, AClockAheadWinsNothingAndMovesNoLaterDate) {
     EngineSettingsScope scope(AppLanguage::english);
     const Date clock = at("10:00:00");

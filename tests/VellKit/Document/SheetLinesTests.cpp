@@ -171,6 +171,24 @@ TEST(SheetLines, LocksAndNamesFollowTheirLinesThroughAMerge) {
     EXPECT_EQ(b.sheet.name, "Costs") << "a rename made after seeing the other wins";
 }
 
+// A lock belongs to a line, and a line written on two computers shows as two: one computer may show the
+// lock on the version it locked, another, after a merge, on both. Holding the same identities, the two
+// agree on the locks.
+TEST(SheetLines, CopiesWithTheSameIdentitiesAgreeOnTheLocks) {
+    TypedCopy a(budgetSheet("p\nq"), "writerAaaaa"), b(budgetSheet("p\nq"), "writerBbbbb");
+    a.type("p\nqA");
+    b.type("p\nqB");
+    a.take(b.sheet);
+    ASSERT_EQ(a.sheet.text, "p\nqA\nqB");
+    a.type(a.sheet.text, {1});
+    Sheet shownOnBoth = a.sheet;
+    shownOnBoth.lockedLines = {1, 2};
+    const Sheet one = TypedCopy::mergedWith(a.sheet, shownOnBoth);
+    const Sheet other = TypedCopy::mergedWith(shownOnBoth, a.sheet);
+    EXPECT_EQ(one.lockedLines, other.lockedLines);
+    EXPECT_EQ(one.lockedLines, (std::vector<std::int64_t>{1, 2}));
+}
+
 TEST(SheetLines, TheStoredFormComesBackAndIsSmall) {
     TypedCopy a(budgetSheet("rent = 900\nfood = 300\nfun = 50"), "writerAaaaa");
     std::string text;
