@@ -806,8 +806,9 @@ std::shared_ptr<const SheetLines> SheetLines::commitTyped(const std::shared_ptr<
             line.leftChild = !old.lines_.empty();
         } else {
             const Dot parent = old.lines_[*after].id;
-            const bool rightTaken = std::ranges::any_of(
-                old.lines_, [&parent](const Line& l) { return !l.leftChild && l.parent == parent; });
+            const bool rightTaken =
+                std::any_of(old.lines_.begin(), old.lines_.end(),
+                            [&parent](const Line& l) { return !l.leftChild && l.parent == parent; });
             line.parent = rightTaken ? old.lines_[*after + 1].id : parent;
             line.leftChild = rightTaken;
             place = *after + 1;
@@ -834,11 +835,14 @@ std::shared_ptr<const SheetLines> SheetLines::commitTyped(const std::shared_ptr<
             const Line& line = out->lines_[holder];
             if (line.versionCount != 0) break;
             const Dot id = line.id;
-            if (std::ranges::any_of(out->lines_, [&id](const Line& l) { return l.parent == id; })) break;
+            if (std::any_of(out->lines_.begin(), out->lines_.end(),
+                            [&id](const Line& l) { return l.parent == id; }))
+                break;
             const Dot parent = line.parent;
             out->lines_.erase(out->lines_.begin() + static_cast<std::ptrdiff_t>(holder));
             if (isRoot(parent)) break;
-            const auto up = std::ranges::find(out->lines_, parent, &Line::id);
+            const auto up = std::find_if(out->lines_.begin(), out->lines_.end(),
+                                         [&parent](const Line& l) { return l.id == parent; });
             if (up == out->lines_.end()) break;
             holder = static_cast<std::size_t>(up - out->lines_.begin());
         }
@@ -874,9 +878,9 @@ SheetLines::Merged SheetLines::merge(const Sheet& sheetA, const std::shared_ptr<
         if (bHoldsA && sheetA.lockedLines != sheetB.lockedLines) {
             merged.lockedLines.insert(merged.lockedLines.end(), sheetB.lockedLines.begin(),
                                       sheetB.lockedLines.end());
-            std::ranges::sort(merged.lockedLines);
-            const auto repeated = std::ranges::unique(merged.lockedLines);
-            merged.lockedLines.erase(repeated.begin(), repeated.end());
+            std::sort(merged.lockedLines.begin(), merged.lockedLines.end());
+            merged.lockedLines.erase(std::unique(merged.lockedLines.begin(), merged.lockedLines.end()),
+                                     merged.lockedLines.end());
         }
         return merged;
     }

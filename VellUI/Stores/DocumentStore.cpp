@@ -75,7 +75,7 @@ Sheet& DocumentStore::typing(std::size_t index, std::size_t at, std::string_view
     const bool told = found == uncommitted_.end() || found->second;
     if (!told || !sheet.lines || !sheet.lockedLines.empty() || text.empty()) return changing(index);
     const auto breaks = [](std::string_view part) {
-        return static_cast<std::size_t>(std::ranges::count(part, '\n'));
+        return static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
     };
     const std::size_t start = at == 0 ? 0 : text.rfind('\n', at - 1) + 1;
     const std::size_t linesRemoved = breaks(removed), linesInserted = breaks(inserted);

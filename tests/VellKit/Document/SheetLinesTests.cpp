@@ -282,8 +282,8 @@ TEST(SheetLines, ACommitToldWhichLinesAKeyChangedIsTheWholeSheetsCommit) {
             if (!copy.sheet.lockedLines.empty()) copy.type(copy.sheet.text);
             const auto allApart = [](const std::vector<std::string>& lines) {
                 std::vector<std::string> sorted = lines;
-                std::ranges::sort(sorted);
-                return std::ranges::adjacent_find(sorted) == sorted.end();
+                std::sort(sorted.begin(), sorted.end());
+                return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
             };
             const bool apartBefore = allApart(lines);
             SheetLines::LinesTyped typed{draw(lines.size()), 0, 1, 1};
