@@ -3,6 +3,7 @@
 #include "Engine/L10n.h"
 #include "Engine/LanguageWords.h"
 #include "Sheet/Program.h"
+#include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetText.h"
 
 #include <algorithm>
@@ -176,18 +177,6 @@ std::optional<ProgramNode::Case> simpleKind(const Program::Reader::Item& item) {
     return item.kind;
 }
 
-// The text's lines, as views into it.
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
 } // namespace
 
 void SheetEvaluationCache::begin(std::string_view text, std::span<const SharedSheet> others,
@@ -242,7 +231,7 @@ void SheetEvaluationCache::reorder() {
 }
 
 void SheetEvaluationCache::build(std::string_view text) {
-    const std::vector<std::string_view> lines = linesOf(text);
+    const std::vector<std::string_view> lines = SheetLineRules::splitLines(text);
     std::vector<std::unique_ptr<SheetUnit>> made;
     Program::Reader reader(lines, 0, lines.size());
     Program::Reader::Item item;
@@ -308,7 +297,7 @@ SheetEvaluationCache::compare(std::string_view text, std::optional<Unchanged> un
         // What was told must fit the text: a line break before the first line changed and after the last.
         if (from <= to && to <= text.size() && (from == 0 || text[from - 1] == '\n') &&
             (keptBelow == 0 || text[to] == '\n')) {
-            edit.lines = linesOf(text.substr(from, to - from));
+            edit.lines = SheetLineRules::splitLines(text.substr(from, to - from));
             return trimmed(std::move(edit));
         }
     }
@@ -354,7 +343,7 @@ SheetEvaluationCache::compare(std::string_view text, std::optional<Unchanged> un
         --index;
     }
     edit.removed = lineCount - edit.first - keptBelow;
-    edit.lines = linesOf(text.substr(offset, end - offset));
+    edit.lines = SheetLineRules::splitLines(text.substr(offset, end - offset));
     return trimmed(std::move(edit));
 }
 

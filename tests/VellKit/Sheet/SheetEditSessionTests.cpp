@@ -11,6 +11,7 @@
 #include "Sheet/SheetLineRules.h"
 #include "Sheet/SheetTotal.h"
 #include "SheetTestSupport.h"
+#include "Support/EngineSettingsScope.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -22,14 +23,6 @@ namespace vell::editsession {
 namespace {
 
 using testsupport::frozenClock;
-
-struct SettingsScope {
-    explicit SettingsScope(EngineSettings settings) : saved(EngineSettings::current()) {
-        EngineSettings::set(settings);
-    }
-    ~SettingsScope() { EngineSettings::set(saved); }
-    EngineSettings saved;
-};
 
 class Session {
 public:
@@ -361,7 +354,8 @@ TEST(SheetEditSession, EveryStateIsWhatAWholeRunGivesAndEveryVersionTellsWhatCha
     EngineSettings english;
     english.language = AppLanguage::english;
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        SettingsScope scope(english);
+        const testsupport::EngineSettingsScope scope;
+        EngineSettings::set(english);
         Session session(seed);
         SheetEvaluationCache cache(frozenClock());
         SheetResults before = DocumentEvaluator::evaluateCached(session.text(), session.others(), cache);
