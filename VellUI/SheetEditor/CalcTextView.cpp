@@ -64,7 +64,9 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         noteChange(position, removed, added);
         const int first = std::max(document()->findBlock(position).blockNumber(), 0);
-        const int last = std::max(document()->findBlock(position + added).blockNumber(), first);
+        // A change that reaches the end of the text ends past the last block.
+        const QTextBlock end = document()->findBlock(position + added);
+        const int last = std::max(end.isValid() ? end.blockNumber() : document()->blockCount() - 1, first);
         plan_.textChanged(first, last, styling_);
         if (!styling_) {
             // A new text: the place kept in the former one means nothing in it.
@@ -88,6 +90,8 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     runDrag = [](QDrag* drag, Qt::DropActions actions) { drag->exec(actions); };
     highlighter_ = new SheetHighlighter(document(), settings_, appearance_);
     connect(&appearance_, &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
+    // The decimals an answer is written with change no result, so the repaint plan sees nothing to do.
+    connect(&settings_, &AppSettings::engineSettingsChanged, viewport(), qOverload<>(&QWidget::update));
     restyle();
     relayout();
 }
