@@ -13,7 +13,6 @@
 #include "SheetEditor/SheetTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QAccessible>
 #include <QDrag>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -31,7 +30,9 @@ namespace vell {
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
       gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
-      place_(*this, rows_) {
+      place_(*this, rows_), caretLineNews_(
+                                *this, [this] { return caretLineSummary(); },
+                                [this](const QString& summary) { emit caretLineSaid(summary); }) {
     caretBlink_ = new CaretBlink(this);
     EditorAccessible::install();
     textLayout_ = new SheetTextLayout(document());
@@ -157,7 +158,7 @@ void CalcTextView::setResults(Results results) {
     results_ = std::move(results);
     // Lines whose text changes from here on are coloured by these results at once.
     highlighter_->takeResults(results_);
-    tellCaretLine();
+    caretLineNews_.tell();
 }
 
 void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
@@ -201,25 +202,11 @@ void CalcTextView::updateCaretLine() {
         if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
-    // After the view has told that the caret moved: a screen reader reads the new line, then its answer.
-    if (!tellingCaretLine_) {
-        tellingCaretLine_ = true;
-        QMetaObject::invokeMethod(this, &CalcTextView::tellCaretLine, Qt::QueuedConnection);
-    }
+    caretLineNews_.tellSoon();
 }
 
 QString CalcTextView::caretLineSummary() const {
     return AnswerColumn::spokenLine(*results_, caretLine_.value_or(textCursor().blockNumber()));
-}
-
-void CalcTextView::tellCaretLine() {
-    tellingCaretLine_ = false;
-    QString summary = caretLineSummary();
-    if (summary == toldSummary_) return;
-    toldSummary_ = std::move(summary);
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
-    emit caretLineSaid(toldSummary_);
 }
 
 void CalcTextView::repaintLaidOut(const QRectF& rect) {

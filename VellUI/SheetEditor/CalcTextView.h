@@ -17,6 +17,7 @@
 #include "Sheet/SheetResults.h"
 #include "SheetEditor/AcceptedEdit.h"
 #include "SheetEditor/AnswerColumn.h"
+#include "SheetEditor/CaretLineNews.h"
 #include "SheetEditor/EditorGutter.h"
 #include "SheetEditor/EditorPlots.h"
 #include "SheetEditor/PendingChange.h"
@@ -106,7 +107,8 @@ public:
     std::optional<std::int64_t> caretLine() const { return caretLine_; }
     void updateCaretLine();
     // The caret's line as a screen reader says it (AnswerColumn::spokenLine): the view's accessible
-    // description, told as changed whenever the caret moves to another line or its answer changes.
+    // description, told as changed whenever the caret moves to another line or its answer changes
+    // (CaretLineNews).
     QString caretLineSummary() const;
     std::optional<std::int64_t> hoveredResultLine() const { return answers_.hoveredLine(); }
 
@@ -272,10 +274,7 @@ private:
     QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     std::optional<std::int64_t> caretLine_;
-    // What caretLineSummary() said when last told.
-    QString toldSummary_;
-    bool tellingCaretLine_ = false;
-    void tellCaretLine();
+    CaretLineNews caretLineNews_;
 
     // --- The edit road (CalcTextEditing.cpp)
 

@@ -6,6 +6,11 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <algorithm>
@@ -154,5 +159,70 @@ TEST_F(SheetEditorAccessibility, CharactersAreToldWhereTheyAreDrawn) {
     EXPECT_EQ(read.offsetAtPoint(read.characterRect(2).center()), 2);
 }
 
+// Where Qt's AT-SPI bridge is connected, a screen reader hears the caret line's answer in the form it
+// speaks: a change of the view's description that carries the description itself (Qt's bridge sends the
+// object in its place, which Orca refuses). The bridge's connection here leads to a peer that listens as
+// the accessibility bus would.
+class AccessibilityBusPeer : public QObject {
+    Q_OBJECT
+
+public:
+    AccessibilityBusPeer() {
+        QObject::connect(&server_, &QDBusServer::newConnection, this, [this](const QDBusConnection& peer) {
+            peers_.push_back(peer);
+            peers_.back().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                  QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
+        });
+        bridge_ = QDBusConnection::connectToPeer(server_.address(), QStringLiteral("a11y"));
+        for (int i = 0; i < 200 && peers_.empty(); ++i)
+            QTest::qWait(10);
+    }
+    ~AccessibilityBusPeer() override { QDBusConnection::disconnectFromPeer(QStringLiteral("a11y")); }
+    bool connected() const { return bridge_.isConnected() && !peers_.empty(); }
+
+    std::vector<QDBusMessage> heard;
+    // Waits until `count` events were heard, or long past when they would have come.
+    bool waitFor(std::size_t count) {
+        for (int i = 0; i < 500 && heard.size() < count; ++i)
+            QTest::qWait(10);
+        return heard.size() >= count;
+    }
+
+private slots:
+    void hear(const QDBusMessage& message) { heard.push_back(message); }
+
+private:
+    QDBusServer server_{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
+    QDBusConnection bridge_{QString()};
+    std::vector<QDBusConnection> peers_;
+};
+
+TEST_F(SheetEditorAccessibility, TheAnswerReachesAnAtSpiReaderWithTheDescriptionItself) {
+    openSheets({"price = 1200\nprice × 2\n// a note\nprice / 4"});
+    CalcTextView& view = openWindow().view();
+    AccessibilityBusPeer bus;
+    ASSERT_TRUE(bus.connected());
+    // Moving within a line tells nothing.
+    for (int line = 1; line < 4; ++line) {
+        QTest::keyClick(&view, Qt::Key_End);
+        QTest::keyClick(&view, Qt::Key_Down);
+        settle();
+    }
+    ASSERT_TRUE(bus.waitFor(3));
+    std::vector<QString> told;
+    for (const QDBusMessage& event : bus.heard) {
+        EXPECT_EQ(event.path(), QStringLiteral("/org/a11y/atspi/accessible/") +
+                                    QString::number(QAccessible::uniqueId(&readerOf(view))));
+        EXPECT_EQ(event.signature(), QStringLiteral("siiv(so)"));
+        const QList<QVariant> arguments = event.arguments();
+        ASSERT_EQ(arguments.size(), 5);
+        EXPECT_EQ(arguments[0].toString(), QStringLiteral("accessible-description"));
+        told.push_back(arguments[3].value<QDBusVariant>().variant().toString());
+    }
+    EXPECT_EQ(told, (std::vector<QString>{"Line 2, answer 2,400", "Line 3", "Line 4, answer 300"}));
+}
+
 } // namespace
 } // namespace vell::testsupport
+
+#include "EditorAccessibleTests.moc"
