@@ -160,6 +160,7 @@ public:
     QPointF toDocument(QPointF viewportPoint) const;
 
     QFont editorFont() const;
+    const Appearance& appearance() const { return appearance_; }
 
     // --- Plots, in document coordinates
 

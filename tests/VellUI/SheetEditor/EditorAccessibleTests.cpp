@@ -2,6 +2,7 @@
 // caret moves to and every answer that changes, in the interface language; the sheet it shows as its
 // name; each character where it is drawn.
 
+#include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
 #include <QAccessible>
@@ -15,6 +16,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -157,6 +159,61 @@ TEST_F(SheetEditorAccessibility, CharactersAreToldWhereTheyAreDrawn) {
     }
     // A point on a character in sight is that character.
     EXPECT_EQ(read.offsetAtPoint(read.characterRect(2).center()), 2);
+}
+
+// Each run of the text is told in the font and colours the view draws it in (a screen reader's "read
+// font", a magnifier's colours), in light and dark: a name, a number and a note each as the highlighter
+// sets them, over the editor's background.
+TEST_F(SheetEditorAccessibility, EachRunIsToldInItsFontAndColours) {
+    // Numbers take the body's colour by default; a colour of their own tells the two apart.
+    settings.setSyntaxColor("#FF0000", "number", false);
+    openSheets({"price = 1200\n// a note"});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        settings.setAppearance(dark ? AppearanceSetting::dark : AppearanceSetting::light);
+        CalcTextView& view = openWindow().view();
+        QAccessibleTextInterface& read = *readerOf(view).textInterface();
+        // Spaces beside a word take the body's colour, which the number's may be in one appearance.
+        struct Run {
+            int offset;
+            QString text;
+            SyntaxKind kind;
+            const char* style;
+        };
+        const QFont font = view.editorFont();
+        const auto rgb = [](ColorPair pair, bool dark) {
+            const QColor colour = pair.resolve(dark);
+            return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+        };
+        for (const Run& run :
+             {Run{1, "price", SyntaxKind::name, "normal"}, Run{9, "1200", SyntaxKind::number, "normal"},
+              Run{16, "// a note", SyntaxKind::comment, "italic"}}) {
+            SCOPED_TRACE(run.offset);
+            int start = -1;
+            int end = -1;
+            std::map<QString, QString> told;
+            for (const QString& pair :
+                 read.attributes(run.offset, &start, &end).split(u';', Qt::SkipEmptyParts))
+                told[pair.section(u':', 0, 0)] = pair.section(u':', 1);
+            EXPECT_EQ(read.text(start, end).trimmed(), run.text);
+            EXPECT_EQ(told["font-style"], QString::fromLatin1(run.style));
+            EXPECT_EQ(told["color"], rgb(EditorPalette::syntaxColor(run.kind, settings), dark));
+            EXPECT_EQ(told["background-color"], rgb(EditorPalette::background, dark));
+            EXPECT_FALSE(told["font-family"].isEmpty());
+            if (run.kind == SyntaxKind::comment) continue;
+            EXPECT_EQ(told["font-family"], font.family());
+            EXPECT_EQ(told["font-size"], QString::number(font.pointSizeF()) + "pt");
+            EXPECT_EQ(told["font-weight"], QString::number(font.weight()));
+        }
+        // Where the caret is, and past the last character: the last character's run.
+        int start = -1;
+        int end = -1;
+        EXPECT_FALSE(read.attributes(read.characterCount(), &start, &end).isEmpty());
+        EXPECT_EQ(end, read.characterCount());
+        EXPECT_FALSE(read.attributes(-2, &start, &end).isEmpty());
+        EXPECT_TRUE(read.attributes(read.characterCount() + 1, &start, &end).isEmpty());
+        windows.clear();
+    }
 }
 
 // Where Qt's AT-SPI bridge is connected, a screen reader hears the caret line's answer in the form it
