@@ -6,8 +6,9 @@
 // and clicks or drags answers out.
 //
 // The view owns and wires its parts, each in a file of its own: the gutter (EditorGutter), the answer
-// column (AnswerColumn), the plots (EditorPlots), where the rows stand (SheetRows) and what to style
-// and paint again (RepaintPlan). Its own roles: CalcTextView.cpp (state, styling and layout),
+// column (AnswerColumn), the plots (EditorPlots), where the rows stand (SheetRows), what to style
+// and paint again (RepaintPlan) and where (ViewportBands), and what a screen reader is told of the
+// caret's line (CaretLineNews). Its own roles: CalcTextView.cpp (state, styling and layout),
 // CalcTextEditing.cpp (the edit road), CalcTextPainting.cpp (the paint, the pointer) and
 // CalcTextMenus.cpp.
 
@@ -24,6 +25,7 @@
 #include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetRows.h"
 #include "SheetEditor/ViewPlace.h"
+#include "SheetEditor/ViewportBands.h"
 
 #include <QPointF>
 #include <QRect>
@@ -236,18 +238,8 @@ private:
     // Repaints what the layout laid out again (`rect`, document coordinates): the text of the lines
     // that changed where no line moved, else every row from there on, numbers and answers along.
     void repaintLaidOut(const QRectF& rect);
-    // Repaints the rows of a band of the document (document coordinates) across the whole view: the
-    // text of a line moves its number, its answer and its plot with it.
-    void updateRows(double top, double bottom);
-    // Repaints a band of the view: from `left` to `right` (viewport coordinates), from `top` to `bottom`
-    // (document coordinates).
-    void updateBand(double left, double right, double top, double bottom);
-    // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
-    static QRect caretBox(const QRect& cursor);
     // Whether the lines were laid out anew (and `kept`, else the place now, restored).
     bool relayout(std::optional<ViewAnchor> kept);
-    // Hands the text control its timer event (the caret's blink) without letting it repaint.
-    bool blinkWithoutRepaint(QEvent* event);
     // The caret blinks while the user types, and stops a while after the last input.
     CaretBlink* caretBlink_ = nullptr;
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
@@ -270,6 +262,7 @@ private:
     AnswerColumn answers_;
     EditorPlots plots_;
     ViewPlace place_;
+    ViewportBands bands_;
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
     QObject* textControl_ = nullptr; // Qt's, inside the view
