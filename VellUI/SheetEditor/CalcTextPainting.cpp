@@ -14,7 +14,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,8 +60,8 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
     answers_.paintDivider(painter, columns, top, bottom, surfaces);
     // The grip over the divider goes where the line is: told when the runs of the line changed.
     Runs runs = AnswerColumn::dividerRuns(top, bottom, surfaces);
-    for (auto& [from, to] : runs)
-        std::tie(from, to) = std::pair(from - top, to - top);
+    for (auto& run : runs)
+        run = {run.first - top, run.second - top};
     if (runs != dividerRuns_) {
         dividerRuns_ = std::move(runs);
         emit dividerRunsChanged();

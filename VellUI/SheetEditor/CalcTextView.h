@@ -24,6 +24,7 @@
 #include "SheetEditor/PendingChange.h"
 #include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetRows.h"
+#include "SheetEditor/Utf8Mark.h"
 #include "SheetEditor/ViewPlace.h"
 #include "SheetEditor/ViewportBands.h"
 
@@ -293,14 +294,8 @@ private:
     QString committed_;
     // Its size in UTF-8 (EditGate::utf8Size), kept as it changes, so that the gate need not count it.
     std::size_t committedBytes_ = 0;
-    // A place in that text whose UTF-8 offset is known: the text before it holds no lone surrogate.
-    struct Utf8Mark {
-        qsizetype unit = 0;
-        std::size_t byte = 0;
-    };
+    // A place in that text whose UTF-8 offset is known.
     mutable Utf8Mark mark_;
-    // The text is about to change from `at` on: the mark goes back there (or to the start).
-    void keepMarkBefore(qsizetype at);
     // The text becomes `text` whole.
     void takeWhole(const QString& text);
     // `removed` units at `at` of the text give way to `inserted`; its size and mark follow.
