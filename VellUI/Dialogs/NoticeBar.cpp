@@ -6,6 +6,7 @@
 #include "Settings/UiText.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,11 +38,24 @@ QIcon crossIcon(const QColor& ink, qreal ratio) {
     return QIcon(pixmap);
 }
 
+// A notice is a notification to a screen reader: AT-SPI readers speak one as it comes into sight, with its
+// name and its text, whichever window or widget has the focus.
+QAccessibleInterface* noticeInterface(const QString&, QObject* object) {
+    if (auto* bar = qobject_cast<NoticeBar*>(object))
+        return new QAccessibleWidget(bar, QAccessible::Notification);
+    return nullptr;
+}
+
 } // namespace
 
 NoticeBar::NoticeBar(Kind kind, Appearance& appearance, QWidget* parent)
     : QFrame(parent), kind_(kind), appearance_(appearance), label_(new QLabel(this)),
       dismiss_(new QToolButton(this)) {
+    static const bool readAsNotification = [] {
+        QAccessible::installFactory(&noticeInterface);
+        return true;
+    }();
+    static_cast<void>(readAsNotification);
     setObjectName(QStringLiteral("noticeBar"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     label_->setTextFormat(Qt::PlainText);
@@ -79,7 +93,8 @@ void NoticeBar::setText(const QString& message) {
     label_->setText(message);
     setAccessibleName(message);
     retranslate();
-    // Becoming visible announces it (showEvent).
+    // Coming into sight tells a screen reader that it shows; a new message while it shows is told the same
+    // way.
     show();
     if (changed && wasVisible) announce();
 }
@@ -135,14 +150,8 @@ void NoticeBar::retranslate() {
 }
 
 void NoticeBar::announce() {
-    // Read out as it comes, as a message box's text is.
-    QAccessibleEvent event(this, kind_ == Kind::warning ? QAccessible::Alert : QAccessible::NameChanged);
+    QAccessibleEvent event(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&event);
-}
-
-void NoticeBar::showEvent(QShowEvent* event) {
-    QFrame::showEvent(event);
-    announce();
 }
 
 void NoticeBar::paintEvent(QPaintEvent*) {

@@ -2,8 +2,9 @@
 
 // A notice across a window or an editor: a tinted strip with an icon and a message in the interface
 // language, in the colours of the appearance, light or dark, a warning in amber and information in blue.
-// The message is text a screen reader reads (the strip's accessible name, and a label of its own), and
-// its appearing is announced. Hidden while it has no message.
+// The message is text a screen reader reads (the strip's accessible name, and a label of its own), and a
+// screen reader hears it as it appears, as a notification, and again when it changes. Hidden while it has
+// no message.
 
 #include <QFrame>
 #include <QString>
@@ -49,7 +50,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void applyAppearance();

@@ -8,7 +8,9 @@
 #include "Settings/ResultColumn.h"
 #include "SheetEditor/EditorPalette.h"
 
+#include <QDrag>
 #include <QFontMetricsF>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -143,19 +145,24 @@ std::optional<AnswerColumn::Tip> AnswerColumn::tipAt(QPointF point, double top,
 
 // --- Painting ----------------------------------------------------------------------------------------
 
+std::vector<std::pair<double, double>>
+AnswerColumn::dividerRuns(double top, double bottom, const std::vector<std::pair<double, double>>& gaps) {
+    std::vector<std::pair<double, double>> runs;
+    double from = top;
+    for (const auto& [above, below] : gaps) {
+        if (above > from) runs.emplace_back(from, above);
+        from = std::max(from, below);
+    }
+    if (bottom > from) runs.emplace_back(from, bottom);
+    return runs;
+}
+
 void AnswerColumn::paintDivider(QPainter& painter, const EditorGeometry::Columns& columns, double top,
                                 double bottom, const std::vector<std::pair<double, double>>& gaps) const {
     const double x = columns.divider();
     const QColor colour = EditorPalette::divider.resolve(appearance_.isDark());
-    double from = top;
-    for (const auto& [above, below] : gaps) {
-        if (above > from)
-            painter.fillRect(EditorGeometry::onDevicePixels(QRectF(x, from, 1, above - from), painter),
-                             colour);
-        from = std::max(from, below);
-    }
-    if (bottom > from)
-        painter.fillRect(EditorGeometry::onDevicePixels(QRectF(x, from, 1, bottom - from), painter), colour);
+    for (const auto& [from, to] : dividerRuns(top, bottom, gaps))
+        painter.fillRect(EditorGeometry::onDevicePixels(QRectF(x, from, 1, to - from), painter), colour);
 }
 
 void AnswerColumn::paint(QPainter& painter, const std::vector<SheetRows::Row>& rows, const QRegion& region,
@@ -184,6 +191,18 @@ void AnswerColumn::paint(QPainter& painter, const std::vector<SheetRows::Row>& r
             QRectF(width - columnWidth - 18, rect.top() + 2, columnWidth, std::max(20.0, rect.height())),
             answer->text, alignRight);
     }
+}
+
+QDrag* AnswerColumn::drag(QObject* source, const QString& name, double devicePixelRatio) const {
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    data->setText(name);
+    drag->setMimeData(data);
+    const QPixmap pixmap = dragPixmap(name, devicePixelRatio);
+    drag->setPixmap(pixmap);
+    const QSizeF size = pixmap.deviceIndependentSize();
+    drag->setHotSpot(QPoint(static_cast<int>(size.width() / 2), static_cast<int>(size.height() / 2)));
+    return drag;
 }
 
 QPixmap AnswerColumn::dragPixmap(const QString& name, double devicePixelRatio) const {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+class QDrag;
+class QObject;
 class QPainter;
 class QPixmap;
 class QRegion;
@@ -74,7 +76,10 @@ public:
 
     // --- Painting, in document coordinates
 
-    // The divider from top to bottom, but over the spans (top, bottom) of `gaps`, ascending.
+    // Where the divider runs from top to bottom, but over the spans (top, bottom) of `gaps`, ascending.
+    static std::vector<std::pair<double, double>>
+    dividerRuns(double top, double bottom, const std::vector<std::pair<double, double>>& gaps);
+    // The divider along those runs.
     void paintDivider(QPainter& painter, const EditorGeometry::Columns& columns, double top, double bottom,
                       const std::vector<std::pair<double, double>>& gaps) const;
     // The answers of the rows the region meets, the hovered value's fill under its answer.
@@ -82,6 +87,8 @@ public:
                const EditorGeometry::Columns& columns, const SheetResults& results) const;
     // The picture carried under the pointer while an answer's name is dragged out.
     QPixmap dragPixmap(const QString& name, double devicePixelRatio) const;
+    // A drag that carries the name out as plain text, that picture under the pointer by its middle.
+    QDrag* drag(QObject* source, const QString& name, double devicePixelRatio) const;
 
     // --- The pointer
 

@@ -33,18 +33,7 @@ std::u16string_view CalcTextView::text16View() const {
 }
 
 std::optional<std::size_t> CalcTextView::utf8Offset(qsizetype offset) const {
-    offset = std::clamp<qsizetype>(offset, 0, committed_.size());
-    const QStringView text(committed_);
-    const qsizetype from = std::min(offset, mark_.unit);
-    const std::optional<std::size_t> between =
-        utf8Length(text.sliced(from, std::max(offset, mark_.unit) - from));
-    if (!between) return std::nullopt;
-    mark_ = {offset, offset >= mark_.unit ? mark_.byte + *between : mark_.byte - *between};
-    return mark_.byte;
-}
-
-void CalcTextView::keepMarkBefore(qsizetype at) {
-    if (mark_.unit > at && !utf8Offset(at)) mark_ = {};
+    return mark_.moveTo(committed_, offset);
 }
 
 void CalcTextView::takeWhole(const QString& text) {
@@ -54,7 +43,7 @@ void CalcTextView::takeWhole(const QString& text) {
 }
 
 void CalcTextView::replaceCommitted(qsizetype at, qsizetype removed, const QString& inserted) {
-    keepMarkBefore(at);
+    mark_.keepBefore(committed_, at);
     const auto change =
         EditGate::utf8SizeChange(u16View(committed_), TextRange{at, removed}, u16View(inserted));
     committedBytes_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(committedBytes_) + change);

@@ -4,15 +4,13 @@
 
 #include "Appearance/Appearance.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/CaretBlink.h"
 #include "SheetEditor/EditorPalette.h"
 
-#include <QDrag>
 #include <QHelpEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -48,7 +46,7 @@ void CalcTextView::paintEvent(QPaintEvent* event) {
             EditorGeometry::onDevicePixels(
                 QRectF(caret.left(), caret.top(), EditorGeometry::caretWidth, caret.height()), painter),
             EditorPalette::accent.resolve(dark));
-        paintedCaret_ = caretBox(caret);
+        paintedCaret_ = ViewportBands::caretBox(caret);
     }
 }
 
@@ -61,13 +59,9 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
         plots_.surfacesBetween(top, bottom, *results_, columns);
     answers_.paintDivider(painter, columns, top, bottom, surfaces);
     // The grip over the divider goes where the line is: told when the runs of the line changed.
-    Runs runs;
-    double from = 0;
-    for (const auto& [above, below] : surfaces) {
-        if (above - top > from) runs.emplace_back(from, above - top);
-        from = std::max(from, below - top);
-    }
-    if (bottom - top > from) runs.emplace_back(from, bottom - top);
+    Runs runs = AnswerColumn::dividerRuns(top, bottom, surfaces);
+    for (auto& run : runs)
+        run = {run.first - top, run.second - top};
     if (runs != dividerRuns_) {
         dividerRuns_ = std::move(runs);
         emit dividerRunsChanged();
@@ -77,18 +71,6 @@ void CalcTextView::paintDecorations(QPainter& painter, const QRegion& region) {
     answers_.paint(painter, rows, region, columns, *results_);
     plots_.paint(painter, region, QRectF(toDocument(QPointF(0, 0)), QSizeF(viewport()->size())), *results_,
                  columns, appearance_.isDark());
-}
-
-bool CalcTextView::blinkWithoutRepaint(QEvent* event) {
-    // The text control's timers are the caret's blink, which asks for the caret's box to be painted
-    // again, and the time a triple click may take. The view paints a steady caret of its own, so a blink
-    // changes nothing on screen: it paints nothing, where it went through the whole paint of the view.
-    QWidget* port = viewport();
-    const bool quiet = port->testAttribute(Qt::WA_UpdatesDisabled);
-    port->setAttribute(Qt::WA_UpdatesDisabled, true);
-    textControl_->event(event);
-    port->setAttribute(Qt::WA_UpdatesDisabled, quiet);
-    return true;
 }
 
 // --- The pointer -------------------------------------------------------------------------------------
@@ -114,7 +96,8 @@ void CalcTextView::updateCursorShape(QPointF point) {
 }
 
 bool CalcTextView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == textControl_ && event->type() == QEvent::Timer) return blinkWithoutRepaint(event);
+    if (watched == textControl_ && event->type() == QEvent::Timer)
+        return CaretBlink::withoutRepaint(*textControl_, *viewport(), event);
     if (watched != viewport() || event->type() != QEvent::ToolTip)
         return QTextEdit::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
@@ -184,15 +167,7 @@ void CalcTextView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CalcTextView::beginResultDrag(const QString& name, QPointF viewportPoint) {
     Q_UNUSED(viewportPoint);
-    auto* drag = new QDrag(this);
-    auto* data = new QMimeData;
-    data->setText(name);
-    drag->setMimeData(data);
-    const QPixmap pixmap = answers_.dragPixmap(name, devicePixelRatioF());
-    drag->setPixmap(pixmap);
-    const QSizeF size = pixmap.deviceIndependentSize();
-    drag->setHotSpot(QPoint(static_cast<int>(size.width() / 2), static_cast<int>(size.height() / 2)));
-    runDrag(drag, Qt::CopyAction);
+    runDrag(answers_.drag(this, name, devicePixelRatioF()), Qt::CopyAction);
 }
 
 } // namespace vell

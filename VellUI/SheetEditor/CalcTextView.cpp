@@ -13,7 +13,6 @@
 #include "SheetEditor/SheetTextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QAccessible>
 #include <QDrag>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -31,7 +30,10 @@ namespace vell {
 CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidget* parent)
     : QTextEdit(parent), settings_(settings), appearance_(appearance), rows_(*document()),
       gutter_(appearance), answers_(settings, appearance, rows_), plots_(*document(), rows_),
-      place_(*this, rows_) {
+      place_(*this, rows_), bands_(*this),
+      caretLineNews_(
+          *this, [this] { return caretLineSummary(); },
+          [this](const QString& summary) { emit caretLineSaid(summary); }) {
     caretBlink_ = new CaretBlink(this);
     EditorAccessible::install();
     textLayout_ = new SheetTextLayout(document());
@@ -64,7 +66,9 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         noteChange(position, removed, added);
         const int first = std::max(document()->findBlock(position).blockNumber(), 0);
-        const int last = std::max(document()->findBlock(position + added).blockNumber(), first);
+        // A change that reaches the end of the text ends past the last block.
+        const QTextBlock end = document()->findBlock(position + added);
+        const int last = std::max(end.isValid() ? end.blockNumber() : document()->blockCount() - 1, first);
         plan_.textChanged(first, last, styling_);
         if (!styling_) {
             // A new text: the place kept in the former one means nothing in it.
@@ -81,13 +85,15 @@ CalcTextView::CalcTextView(AppSettings& settings, Appearance& appearance, QWidge
         updateCaretLine();
         // The caret the view paints, where it was and where it is.
         viewport()->update(paintedCaret_);
-        viewport()->update(caretBox(cursorRect()));
+        viewport()->update(ViewportBands::caretBox(cursorRect()));
     });
     connect(this, &QTextEdit::selectionChanged, this, &CalcTextView::rememberSelection);
     place_.attach(*textLayout_);
     runDrag = [](QDrag* drag, Qt::DropActions actions) { drag->exec(actions); };
     highlighter_ = new SheetHighlighter(document(), settings_, appearance_);
     connect(&appearance_, &Appearance::changed, viewport(), qOverload<>(&QWidget::update));
+    // The decimals an answer is written with change no result, so the repaint plan sees nothing to do.
+    connect(&settings_, &AppSettings::engineSettingsChanged, viewport(), qOverload<>(&QWidget::update));
     restyle();
     relayout();
 }
@@ -143,17 +149,17 @@ void CalcTextView::setResults(Results results) {
     for (const std::int64_t line : repaint.answers) {
         // The answer, right of the divider; the text is the layout's to repaint.
         const QRectF row = lineRect(line);
-        updateBand(dividerX() + 1, viewport()->width(), row.top(), row.bottom());
-        if (const auto plot = plotRect(line)) updateRows(plot->top(), plot->bottom());
+        bands_.band(dividerX() + 1, viewport()->width(), row.top(), row.bottom());
+        if (const auto plot = plotRect(line)) bands_.rows(plot->top(), plot->bottom());
     }
     if (repaint.rowsFrom) {
         const QRectF row = lineRect(*repaint.rowsFrom);
-        if (!row.isNull()) updateRows(row.top(), toDocument(QPointF(0, viewport()->height())).y());
+        if (!row.isNull()) bands_.rows(row.top(), toDocument(QPointF(0, viewport()->height())).y());
     }
     results_ = std::move(results);
     // Lines whose text changes from here on are coloured by these results at once.
     highlighter_->takeResults(results_);
-    tellCaretLine();
+    caretLineNews_.tell();
 }
 
 void CalcTextView::setLockedLines(std::set<std::int64_t> lines) {
@@ -194,64 +200,19 @@ void CalcTextView::updateCaretLine() {
     for (const std::optional<std::int64_t> numbered : {caretLine_, std::optional<std::int64_t>(line)}) {
         if (!numbered) continue;
         const QRectF row = lineRect(*numbered);
-        if (!row.isNull()) updateBand(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
+        if (!row.isNull()) bands_.band(0, EditorGeometry::gutterWidth, row.top(), row.bottom() + 1);
     }
     caretLine_ = line;
-    // After the view has told that the caret moved: a screen reader reads the new line, then its answer.
-    if (!tellingCaretLine_) {
-        tellingCaretLine_ = true;
-        QMetaObject::invokeMethod(this, &CalcTextView::tellCaretLine, Qt::QueuedConnection);
-    }
+    caretLineNews_.tellSoon();
 }
 
 QString CalcTextView::caretLineSummary() const {
     return AnswerColumn::spokenLine(*results_, caretLine_.value_or(textCursor().blockNumber()));
 }
 
-void CalcTextView::tellCaretLine() {
-    tellingCaretLine_ = false;
-    QString summary = caretLineSummary();
-    if (summary == toldSummary_) return;
-    toldSummary_ = std::move(summary);
-    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
-    emit caretLineSaid(toldSummary_);
-}
-
 void CalcTextView::repaintLaidOut(const QRectF& rect) {
-    const RepaintPlan::LaidOut repaint =
-        plan_.laidOut(rect, *document(), textLayout_->lastChangeMovedLines());
-    switch (repaint.kind) {
-    case RepaintPlan::LaidOut::Kind::everything:
-        viewport()->update();
-        return;
-    case RepaintPlan::LaidOut::Kind::rows:
-        updateRows(repaint.top, repaint.bottom);
-        return;
-    case RepaintPlan::LaidOut::Kind::text:
-        updateBand(EditorGeometry::textOriginX - 4, lineWrapColumnOrWidth() + 4, repaint.top, repaint.bottom);
-        return;
-    }
-}
-
-void CalcTextView::updateRows(double top, double bottom) {
-    updateBand(0, viewport()->width(), top, bottom);
-}
-
-void CalcTextView::updateBand(double left, double right, double top, double bottom) {
-    const double scroll = verticalScrollBar()->value();
-    const double from = std::max(0.0, top - scroll);
-    const double to = std::min<double>(viewport()->height(), bottom - scroll);
-    const int x = std::max(0, static_cast<int>(std::floor(left)));
-    const int end = std::min(viewport()->width(), static_cast<int>(std::ceil(right)));
-    if (to < from || end <= x) return;
-    viewport()->update(QRect(x, static_cast<int>(std::floor(from)), end - x,
-                             static_cast<int>(std::ceil(to) - std::floor(from)) + 1));
-}
-
-QRect CalcTextView::caretBox(const QRect& cursor) {
-    return QRect(cursor.left() - 1, cursor.top(), static_cast<int>(EditorGeometry::caretWidth) + 3,
-                 cursor.height());
+    bands_.laidOut(plan_.laidOut(rect, *document(), textLayout_->lastChangeMovedLines()),
+                   EditorGeometry::textOriginX - 4, lineWrapColumnOrWidth() + 4);
 }
 
 std::pair<std::int64_t, std::int64_t> CalcTextView::linesInSight() const {

@@ -6,8 +6,9 @@
 // and clicks or drags answers out.
 //
 // The view owns and wires its parts, each in a file of its own: the gutter (EditorGutter), the answer
-// column (AnswerColumn), the plots (EditorPlots), where the rows stand (SheetRows) and what to style
-// and paint again (RepaintPlan). Its own roles: CalcTextView.cpp (state, styling and layout),
+// column (AnswerColumn), the plots (EditorPlots), where the rows stand (SheetRows), what to style
+// and paint again (RepaintPlan) and where (ViewportBands), and what a screen reader is told of the
+// caret's line (CaretLineNews). Its own roles: CalcTextView.cpp (state, styling and layout),
 // CalcTextEditing.cpp (the edit road), CalcTextPainting.cpp (the paint, the pointer) and
 // CalcTextMenus.cpp.
 
@@ -17,12 +18,15 @@
 #include "Sheet/SheetResults.h"
 #include "SheetEditor/AcceptedEdit.h"
 #include "SheetEditor/AnswerColumn.h"
+#include "SheetEditor/CaretLineNews.h"
 #include "SheetEditor/EditorGutter.h"
 #include "SheetEditor/EditorPlots.h"
 #include "SheetEditor/PendingChange.h"
 #include "SheetEditor/RepaintPlan.h"
 #include "SheetEditor/SheetRows.h"
+#include "SheetEditor/Utf8Mark.h"
 #include "SheetEditor/ViewPlace.h"
+#include "SheetEditor/ViewportBands.h"
 
 #include <QPointF>
 #include <QRect>
@@ -106,7 +110,8 @@ public:
     std::optional<std::int64_t> caretLine() const { return caretLine_; }
     void updateCaretLine();
     // The caret's line as a screen reader says it (AnswerColumn::spokenLine): the view's accessible
-    // description, told as changed whenever the caret moves to another line or its answer changes.
+    // description, told as changed whenever the caret moves to another line or its answer changes
+    // (CaretLineNews).
     QString caretLineSummary() const;
     std::optional<std::int64_t> hoveredResultLine() const { return answers_.hoveredLine(); }
 
@@ -158,6 +163,7 @@ public:
     QPointF toDocument(QPointF viewportPoint) const;
 
     QFont editorFont() const;
+    const Appearance& appearance() const { return appearance_; }
 
     // --- Plots, in document coordinates
 
@@ -233,18 +239,8 @@ private:
     // Repaints what the layout laid out again (`rect`, document coordinates): the text of the lines
     // that changed where no line moved, else every row from there on, numbers and answers along.
     void repaintLaidOut(const QRectF& rect);
-    // Repaints the rows of a band of the document (document coordinates) across the whole view: the
-    // text of a line moves its number, its answer and its plot with it.
-    void updateRows(double top, double bottom);
-    // Repaints a band of the view: from `left` to `right` (viewport coordinates), from `top` to `bottom`
-    // (document coordinates).
-    void updateBand(double left, double right, double top, double bottom);
-    // What the painted caret covers, with a pixel on either side, for the caret at `cursor`.
-    static QRect caretBox(const QRect& cursor);
     // Whether the lines were laid out anew (and `kept`, else the place now, restored).
     bool relayout(std::optional<ViewAnchor> kept);
-    // Hands the text control its timer event (the caret's blink) without letting it repaint.
-    bool blinkWithoutRepaint(QEvent* event);
     // The caret blinks while the user types, and stops a while after the last input.
     CaretBlink* caretBlink_ = nullptr;
     // The lines whose rows lie in sight, first to last (none when the view shows no line).
@@ -267,15 +263,13 @@ private:
     AnswerColumn answers_;
     EditorPlots plots_;
     ViewPlace place_;
+    ViewportBands bands_;
     // Where the caret was painted last (viewport coordinates).
     QRect paintedCaret_;
     QObject* textControl_ = nullptr; // Qt's, inside the view
     std::set<std::int64_t> lockedLines_;
     std::optional<std::int64_t> caretLine_;
-    // What caretLineSummary() said when last told.
-    QString toldSummary_;
-    bool tellingCaretLine_ = false;
-    void tellCaretLine();
+    CaretLineNews caretLineNews_;
 
     // --- The edit road (CalcTextEditing.cpp)
 
@@ -300,14 +294,8 @@ private:
     QString committed_;
     // Its size in UTF-8 (EditGate::utf8Size), kept as it changes, so that the gate need not count it.
     std::size_t committedBytes_ = 0;
-    // A place in that text whose UTF-8 offset is known: the text before it holds no lone surrogate.
-    struct Utf8Mark {
-        qsizetype unit = 0;
-        std::size_t byte = 0;
-    };
+    // A place in that text whose UTF-8 offset is known.
     mutable Utf8Mark mark_;
-    // The text is about to change from `at` on: the mark goes back there (or to the start).
-    void keepMarkBefore(qsizetype at);
     // The text becomes `text` whole.
     void takeWhole(const QString& text);
     // `removed` units at `at` of the text give way to `inserted`; its size and mark follow.

@@ -41,4 +41,12 @@ void CaretBlink::resume() {
         QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
 }
 
+bool CaretBlink::withoutRepaint(QObject& control, QWidget& viewport, QEvent* event) {
+    const bool quiet = viewport.testAttribute(Qt::WA_UpdatesDisabled);
+    viewport.setAttribute(Qt::WA_UpdatesDisabled, true);
+    control.event(event);
+    viewport.setAttribute(Qt::WA_UpdatesDisabled, quiet);
+    return true;
+}
+
 } // namespace vell

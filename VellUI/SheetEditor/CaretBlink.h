@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <optional>
 
@@ -31,6 +32,12 @@ public:
     // Whether this stopped the blink.
     bool stopped() const { return flashTime_.has_value(); }
     void setTimeout(std::chrono::milliseconds timeout) { timeout_.setInterval(timeout); }
+
+    // Hands a text control its timer event without letting it paint the viewport again. Its timers are
+    // the caret's blink, which asks for the caret's box to be painted again, and the time a triple click
+    // may take; a view that paints a steady caret of its own changes nothing on screen at a blink, and
+    // would otherwise go through its whole paint.
+    static bool withoutRepaint(QObject& control, QWidget& viewport, QEvent* event);
 
 private:
     void timedOut();

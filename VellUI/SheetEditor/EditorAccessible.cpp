@@ -1,12 +1,15 @@
 #include "SheetEditor/EditorAccessible.h"
 
+#include "Appearance/Appearance.h"
 #include "SheetEditor/CalcTextView.h"
+#include "SheetEditor/EditorPalette.h"
 
 #include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace vell {
@@ -151,15 +154,63 @@ int EditorAccessible::characterCount() const {
 }
 
 QString EditorAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    // The sheet's colours are the highlighter's, not the text's: the whole text is one run.
     const int count = characterCount();
-    if (offset < -2 || offset > count) {
+    if (offset == -2) offset = cursorPosition();
+    // Past the last character (where the caret may stand) reads as the last one.
+    if (offset == -1 || offset == count) offset = std::max(0, count - 1);
+    if (offset < 0 || offset > count) {
         *startOffset = *endOffset = -1;
         return {};
     }
-    *startOffset = 0;
-    *endOffset = count;
-    return {};
+    const QTextDocument& document = *view().document();
+    const QTextBlock block = document.findBlock(offset);
+    const int inBlock = offset - block.position();
+    // The run in the block that the offset lies in, the line's end on its own: its colours are the
+    // highlighter's, set on the line's layout over the text's own format.
+    int from = 0;
+    int to = std::max(1, block.length() - 1);
+    QTextCharFormat format = QTextCursor(block).charFormat();
+    if (inBlock >= block.length() - 1) {
+        from = block.length() - 1;
+        to = block.length();
+    } else if (block.layout()) {
+        for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+            if (range.start <= inBlock && inBlock < range.start + range.length) {
+                from = range.start;
+                to = range.start + range.length;
+                format.merge(range.format);
+            } else if (range.start + range.length <= inBlock) {
+                from = std::max(from, range.start + range.length);
+            } else {
+                to = std::min(to, range.start);
+            }
+        }
+    }
+    *startOffset = block.position() + from;
+    *endOffset = std::min(count, block.position() + to);
+    return readAloud(format);
+}
+
+QString EditorAccessible::readAloud(const QTextCharFormat& format) const {
+    // As the text's attributes of IAccessible2 read, which Qt's bridges turn into AT-SPI's: "key:value;".
+    const QFont font = format.font().resolve(view().editorFont());
+    const bool dark = view().appearance().isDark();
+    const auto rgb = [](const QColor& colour) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+    };
+    QString family = font.families().value(0, font.family());
+    for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'})
+        family.replace(special, QStringLiteral("\\") + special);
+    const QColor ink = format.foreground().style() == Qt::SolidPattern ? format.foreground().color()
+                                                                       : EditorPalette::text.resolve(dark);
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    const char* style = font.style() == QFont::StyleItalic    ? "italic"
+                        : font.style() == QFont::StyleOblique ? "oblique"
+                                                              : "normal";
+    return QStringLiteral("font-family:%1;font-size:%2pt;font-weight:%3;font-style:%4;color:%5;"
+                          "background-color:%6;")
+        .arg(family, QString::number(points), QString::number(font.weight()), QLatin1String(style), rgb(ink),
+             rgb(EditorPalette::background.resolve(dark)));
 }
 
 // --- Geometry ----------------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // What a screen reader reads of a sheet's text view: the text, the caret and the selection as of any
 // text editor, each character where the view draws it (also on a line the view has not scrolled to
 // yet), edits through the view's own edit gate, and as the view's description the answer of the caret's
-// line (CalcTextView::caretLineSummary). Qt's own editor interface reads where each line was last laid,
-// which the sheet's layout keeps current only for the lines it draws.
+// line (CalcTextView::caretLineSummary); each run's font and colours as the view draws them, which the
+// highlighter keeps on the lines' layouts, not in the text. Qt's own editor interface reads where each
+// line was last laid, which the sheet's layout keeps current only for the lines it draws.
 
 #include <QAccessibleWidget>
+#include <QTextCharFormat>
 
 namespace vell {
 
@@ -55,6 +57,8 @@ private:
     CalcTextView& view() const;
     // A cursor of the view's text from one offset to the other, each kept within the text.
     QTextCursor range(int startOffset, int endOffset) const;
+    // The font and colours of text in that format, as a screen reader reads them.
+    QString readAloud(const QTextCharFormat& format) const;
 };
 
 } // namespace vell

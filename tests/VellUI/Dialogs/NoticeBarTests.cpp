@@ -103,6 +103,20 @@ TEST_F(NoticeBarTest, ItsMessageIsAccessibleTextAndItHidesWithout) {
     EXPECT_EQ(bar.text(), QString());
 }
 
+// A screen reader hears a notice as it appears, whichever widget has the focus: AT-SPI readers speak a
+// notification as it comes into sight (the bar tells that it did again when its message changes), where
+// they take any other object coming into sight for a change of no interest.
+TEST_F(NoticeBarTest, ANoticeIsANotificationToAScreenReader) {
+    for (const NoticeBar::Kind kind : {NoticeBar::Kind::warning, NoticeBar::Kind::information}) {
+        NoticeBar& bar = make(kind);
+        bar.setText("Your latest changes are not saved: Permission denied.");
+        QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(&bar);
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->role(), QAccessible::Notification) << static_cast<int>(kind);
+        EXPECT_EQ(notice->text(QAccessible::Name), bar.text());
+    }
+}
+
 TEST_F(NoticeBarTest, ADismissibleNoticeOffersANamedButton) {
     NoticeBar& bar = make(NoticeBar::Kind::information);
     bar.setText("A copy is back in the document.");

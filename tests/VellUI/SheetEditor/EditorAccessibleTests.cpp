@@ -2,14 +2,21 @@
 // caret moves to and every answer that changes, in the interface language; the sheet it shows as its
 // name; each character where it is drawn.
 
+#include "SheetEditor/EditorPalette.h"
 #include "SheetEditor/SheetEditorFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -154,5 +161,125 @@ TEST_F(SheetEditorAccessibility, CharactersAreToldWhereTheyAreDrawn) {
     EXPECT_EQ(read.offsetAtPoint(read.characterRect(2).center()), 2);
 }
 
+// Each run of the text is told in the font and colours the view draws it in (a screen reader's "read
+// font", a magnifier's colours), in light and dark: a name, a number and a note each as the highlighter
+// sets them, over the editor's background.
+TEST_F(SheetEditorAccessibility, EachRunIsToldInItsFontAndColours) {
+    // Numbers take the body's colour by default; a colour of their own tells the two apart.
+    settings.setSyntaxColor("#FF0000", "number", false);
+    openSheets({"price = 1200\n// a note"});
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        settings.setAppearance(dark ? AppearanceSetting::dark : AppearanceSetting::light);
+        CalcTextView& view = openWindow().view();
+        QAccessibleTextInterface& read = *readerOf(view).textInterface();
+        // Spaces beside a word take the body's colour, which the number's may be in one appearance.
+        struct Run {
+            int offset;
+            QString text;
+            SyntaxKind kind;
+            const char* style;
+        };
+        const QFont font = view.editorFont();
+        const auto rgb = [](ColorPair pair, bool dark) {
+            const QColor colour = pair.resolve(dark);
+            return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+        };
+        for (const Run& run :
+             {Run{1, "price", SyntaxKind::name, "normal"}, Run{9, "1200", SyntaxKind::number, "normal"},
+              Run{16, "// a note", SyntaxKind::comment, "italic"}}) {
+            SCOPED_TRACE(run.offset);
+            int start = -1;
+            int end = -1;
+            std::map<QString, QString> told;
+            for (const QString& pair :
+                 read.attributes(run.offset, &start, &end).split(u';', Qt::SkipEmptyParts))
+                told[pair.section(u':', 0, 0)] = pair.section(u':', 1);
+            EXPECT_EQ(read.text(start, end).trimmed(), run.text);
+            EXPECT_EQ(told["font-style"], QString::fromLatin1(run.style));
+            EXPECT_EQ(told["color"], rgb(EditorPalette::syntaxColor(run.kind, settings), dark));
+            EXPECT_EQ(told["background-color"], rgb(EditorPalette::background, dark));
+            EXPECT_FALSE(told["font-family"].isEmpty());
+            if (run.kind == SyntaxKind::comment) continue;
+            EXPECT_EQ(told["font-family"], font.family());
+            EXPECT_EQ(told["font-size"], QString::number(font.pointSizeF()) + "pt");
+            EXPECT_EQ(told["font-weight"], QString::number(font.weight()));
+        }
+        // Where the caret is, and past the last character: the last character's run.
+        int start = -1;
+        int end = -1;
+        EXPECT_FALSE(read.attributes(read.characterCount(), &start, &end).isEmpty());
+        EXPECT_EQ(end, read.characterCount());
+        EXPECT_FALSE(read.attributes(-2, &start, &end).isEmpty());
+        EXPECT_TRUE(read.attributes(read.characterCount() + 1, &start, &end).isEmpty());
+        windows.clear();
+    }
+}
+
+// Where Qt's AT-SPI bridge is connected, a screen reader hears the caret line's answer in the form it
+// speaks: a change of the view's description that carries the description itself (Qt's bridge sends the
+// object in its place, which Orca refuses). The bridge's connection here leads to a peer that listens as
+// the accessibility bus would.
+class AccessibilityBusPeer : public QObject {
+    Q_OBJECT
+
+public:
+    AccessibilityBusPeer() {
+        QObject::connect(&server_, &QDBusServer::newConnection, this, [this](const QDBusConnection& peer) {
+            peers_.push_back(peer);
+            peers_.back().connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                  QStringLiteral("PropertyChange"), this, SLOT(hear(QDBusMessage)));
+        });
+        bridge_ = QDBusConnection::connectToPeer(server_.address(), QStringLiteral("a11y"));
+        for (int i = 0; i < 200 && peers_.empty(); ++i)
+            QTest::qWait(10);
+    }
+    ~AccessibilityBusPeer() override { QDBusConnection::disconnectFromPeer(QStringLiteral("a11y")); }
+    bool connected() const { return bridge_.isConnected() && !peers_.empty(); }
+
+    std::vector<QDBusMessage> heard;
+    // Waits until `count` events were heard, or long past when they would have come.
+    bool waitFor(std::size_t count) {
+        for (int i = 0; i < 500 && heard.size() < count; ++i)
+            QTest::qWait(10);
+        return heard.size() >= count;
+    }
+
+private slots:
+    void hear(const QDBusMessage& message) { heard.push_back(message); }
+
+private:
+    QDBusServer server_{QStringLiteral("unix:tmpdir=") + QDir::tempPath()};
+    QDBusConnection bridge_{QString()};
+    std::vector<QDBusConnection> peers_;
+};
+
+TEST_F(SheetEditorAccessibility, TheAnswerReachesAnAtSpiReaderWithTheDescriptionItself) {
+    openSheets({"price = 1200\nprice × 2\n// a note\nprice / 4"});
+    CalcTextView& view = openWindow().view();
+    AccessibilityBusPeer bus;
+    ASSERT_TRUE(bus.connected());
+    // Moving within a line tells nothing.
+    for (int line = 1; line < 4; ++line) {
+        QTest::keyClick(&view, Qt::Key_End);
+        QTest::keyClick(&view, Qt::Key_Down);
+        settle();
+    }
+    ASSERT_TRUE(bus.waitFor(3));
+    std::vector<QString> told;
+    for (const QDBusMessage& event : bus.heard) {
+        EXPECT_EQ(event.path(), QStringLiteral("/org/a11y/atspi/accessible/") +
+                                    QString::number(QAccessible::uniqueId(&readerOf(view))));
+        EXPECT_EQ(event.signature(), QStringLiteral("siiv(so)"));
+        const QList<QVariant> arguments = event.arguments();
+        ASSERT_EQ(arguments.size(), 5);
+        EXPECT_EQ(arguments[0].toString(), QStringLiteral("accessible-description"));
+        told.push_back(arguments[3].value<QDBusVariant>().variant().toString());
+    }
+    EXPECT_EQ(told, (std::vector<QString>{"Line 2, answer 2,400", "Line 3", "Line 4, answer 300"}));
+}
+
 } // namespace
 } // namespace vell::testsupport
+
+#include "EditorAccessibleTests.moc"

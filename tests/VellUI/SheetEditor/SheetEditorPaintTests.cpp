@@ -14,6 +14,9 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace vell::testsupport {
 namespace {
@@ -290,6 +293,65 @@ TEST_F(SheetEditorPaint, AKeyRepaintsWhatItChanged) {
     for (std::int64_t line = 2; line <= last + 1; ++line) {
         EXPECT_TRUE(painted.region.intersects(rowOf(line))) << "line " << line;
         EXPECT_TRUE(painted.region.intersects(answerOf(line)) || line == 2) << "line " << line;
+    }
+}
+
+// A key that turns lines into notes, or back, paints each of them again in its new colours, also where the
+// last line is among them and the others lie far above it.
+TEST_F(SheetEditorPaint, EveryLineWhoseColoursAKeyChangedIsPaintedAgain) {
+    std::string text = "rate = 3\nbase = 100\nbase × rate\nprev + 1\nsum\n\na = base + 1\na × 2\nbase = "
+                       "7\nbase × rate\nprev × 2\n#3 + 1\ntotal";
+    for (int i = 0; i < 20; ++i)
+        text += "\nk × 2";
+    text += "\nfar = base × 10\nrate × 100\n#2 + far\nsum\nbase + rate";
+    openSheets({text});
+    CalcTextView& view = openWindow(std::nullopt, {600, 300}).view();
+    setCaret(view, 0);
+    settle();
+    const auto colours = [&view] {
+        std::vector<QList<QTextLayout::FormatRange>> lines;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            lines.push_back(block.layout()->formats());
+        return lines;
+    };
+    const auto before = colours();
+    RepaintedArea painted(view.viewport());
+    // "rate" is no longer defined: the lines that read it alone become notes.
+    QTest::keyClicks(&view, "z");
+    settle();
+    const auto after = colours();
+    ASSERT_NE(after[9], before[9]);
+    ASSERT_NE(after.back(), before.back());
+    for (int line = 0; line < static_cast<int>(after.size()); ++line) {
+        const QRectF row = view.lineRect(line).translated(0, -view.verticalScrollBar()->value());
+        if (after[line] == before[line] || row.top() >= view.viewport()->height()) continue;
+        const QRect text(static_cast<int>(EditorGeometry::textOriginX), static_cast<int>(row.top()) + 3, 40,
+                         12);
+        EXPECT_TRUE(painted.region.intersects(text)) << "line " << line + 1;
+    }
+}
+
+// A change of how answers are written (their decimals) changes no value and so no result: every answer
+// in sight is painted again at once all the same, in every window, as a screen reader hears it.
+TEST_F(SheetEditorPaint, FewerDecimalsRepaintEveryAnswerInEveryWindowAtOnce) {
+    openSheets({"1 / 3\nx = 2 / 3\n// a note\nx × 100"});
+    std::vector<CalcTextView*> views{&openWindow().view(), &openWindow().view()};
+    std::vector<std::unique_ptr<RepaintedArea>> painted;
+    for (CalcTextView* view : views)
+        painted.push_back(std::make_unique<RepaintedArea>(view->viewport()));
+    settings.setMaxFractionDigits(2);
+    settle();
+    for (std::size_t window = 0; window < views.size(); ++window) {
+        SCOPED_TRACE(window);
+        const CalcTextView& view = *views[window];
+        EXPECT_EQ(view.answerFor(0)->text, QStringLiteral("0.33"));
+        EXPECT_EQ(view.caretLineSummary(), QStringLiteral("Line 1, answer 0.33"));
+        for (const std::int64_t line : {0, 1, 3}) {
+            const QRectF row = view.lineRect(line);
+            const QRect answer(static_cast<int>(view.dividerX()) + 4, static_cast<int>(row.top()) + 3, 40,
+                               12);
+            EXPECT_TRUE(painted[window]->region.intersects(answer)) << "line " << line + 1;
+        }
     }
 }
 
