@@ -37,7 +37,7 @@ CatalogPanel::CatalogPanel(CatalogPanelSpec spec, Services services, QWidget* pa
         if (onKey_) onKey_(keyFor(item));
     });
     connect(grid_, &CatalogGrid::rearrangeRequested, this, [this] { setArranging(true); });
-    autoScroll_->setInterval(16);
+    autoScroll_->setInterval(services.timing.scrollTick);
     connect(autoScroll_, &QTimer::timeout, this, &CatalogPanel::scrollTick);
     connect(grid_, &CatalogGrid::dragMoved, this, &CatalogPanel::dragMoved);
     connect(grid_, &CatalogGrid::dragEnded, autoScroll_, &QTimer::stop);

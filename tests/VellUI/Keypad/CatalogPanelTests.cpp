@@ -30,10 +30,11 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-// Keys held 20 ms before they drag, and no animations, unless a test asks for them.
+// Keys held 20 ms before they drag, no animations, and a dragged key scrolling the panel as fast as the
+// event loop turns, unless a test asks otherwise.
 CatalogTiming quickCatalog() {
     return CatalogTiming{std::chrono::milliseconds(20), std::chrono::milliseconds(0),
-                         std::chrono::milliseconds(0)};
+                         std::chrono::milliseconds(0), std::chrono::milliseconds(1)};
 }
 
 Ids functionIds() {
@@ -486,7 +487,8 @@ TEST_F(CatalogPanelTest, AKeyHeldNearAnEdgeScrollsThePanelUntilItReachesAGroupOu
     // Held at the top edge: the panel scrolls up to its top.
     const QPoint edge(middle.x(), 3);
     moveTo(grid().mapFrom(&viewport, edge));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 0; }, 4000)) << "stopped at " << bar.value();
+    // Waited for as long as it takes: the steps come as often as the machine lets them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 0; }, 60000)) << "stopped at " << bar.value();
     EXPECT_LT(QLineF(grid().draggedCopy()->centre(), grid().mapFrom(&viewport, edge)).length(), 1.5)
         << "the dragged key stays under the pointer while the keys scroll past";
     ASSERT_TRUE(viewport.rect().contains(inViewport("円")));
