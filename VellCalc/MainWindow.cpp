@@ -8,6 +8,7 @@
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
+#include "Window/AccessKeys.h"
 #include "Window/RootView.h"
 #include "Window/ToolbarIcons.h"
 #include "Window/VellWindow.h"
@@ -76,9 +77,11 @@ MainWindow::MainWindow(const AppContext& app, OpenWindow openWindow, QWidget* pa
     connect(session_.get(), &SheetSession::undoStateChanged, this, &MainWindow::updateHistoryActions);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedField);
     updateHistoryActions();
-    windowToolbar_ = new WindowToolbar(
-        *toolbar_, *rootView_, WindowToolbar::Commands{action(Command::newSheet), action(Command::newWindow)},
-        app_.settings, app_.switches);
+    windowToolbar_ =
+        new WindowToolbar(*toolbar_, *rootView_,
+                          WindowToolbar::Commands{action(Command::newSheet), action(Command::newWindow),
+                                                  action(Command::settings)},
+                          app_.settings, app_.switches);
     connect(&app_.settings, &AppSettings::languageChanged, this, &MainWindow::retranslate);
     // The Sheets menu follows the list's changes only.
     SheetListModel& sheets = app_.sheetList;
@@ -127,6 +130,9 @@ void MainWindow::buildMenus() {
     add(editMenu_, Command::undo, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoOrRedo(true); });
     add(editMenu_, Command::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
         [this] { undoOrRedo(false); });
+    editMenu_->addSeparator();
+    add(editMenu_, Command::settings, QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { rootView_->openSettings(); });
     add(helpMenu_, Command::help, QKeySequence(Qt::CTRL | Qt::Key_Slash), [this] { rootView_->openHelp(); });
     action(Command::quit)->setMenuRole(QAction::QuitRole);
     rebuildSheetsMenu();
@@ -134,22 +140,20 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::retranslate() {
-    fileMenu_->setTitle(label("ファイル", "File"));
-    editMenu_->setTitle(label("編集", "Edit"));
-    sheetsMenu_->setTitle(label("シート", "Sheets"));
-    helpMenu_->setTitle(label("ヘルプ", "Help"));
-    action(Command::newSheet)->setText(label("新しいシート", "New Sheet"));
-    action(Command::newWindow)->setText(label("新しいウインドウ", "New Window"));
-    action(Command::closeWindow)->setText(label("ウインドウを閉じる", "Close Window"));
-    action(Command::quit)->setText(label("終了", "Quit"));
-    action(Command::undo)->setText(label("取り消す", "Undo"));
-    action(Command::redo)->setText(label("やり直す", "Redo"));
-    action(Command::help)->setText(label("Vell の使い方", "Vell Help"));
+    // Each with its access key: Japanese menus put the letter after the words.
+    fileMenu_->setTitle(label("ファイル(&F)", "&File"));
+    editMenu_->setTitle(label("編集(&E)", "&Edit"));
+    sheetsMenu_->setTitle(label("シート(&S)", "&Sheets"));
+    helpMenu_->setTitle(label("ヘルプ(&H)", "&Help"));
+    action(Command::newSheet)->setText(label("新しいシート(&N)", "&New Sheet"));
+    action(Command::newWindow)->setText(label("新しいウインドウ(&W)", "New &Window"));
+    action(Command::closeWindow)->setText(label("ウインドウを閉じる(&C)", "&Close Window"));
+    action(Command::quit)->setText(label("終了(&Q)", "&Quit"));
+    action(Command::undo)->setText(label("取り消す(&U)", "&Undo"));
+    action(Command::redo)->setText(label("やり直す(&R)", "&Redo"));
+    action(Command::settings)->setText(label("設定(&S)…", "&Settings…"));
+    action(Command::help)->setText(label("Vell の使い方(&H)", "Vell &Help"));
     updateSidebarToggle();
-}
-
-QString MainWindow::menuText(const std::string& text) {
-    return qText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 std::vector<std::pair<Uuid, std::string>> MainWindow::sheetsMenuSource() const {
@@ -175,7 +179,9 @@ void MainWindow::rebuildSheetsMenu() {
     for (std::size_t i = 0; i < sheetsMenuSource_.size(); ++i) {
         // Copied: a lambda cannot capture a structured binding in every compiler this builds with.
         const Uuid id = sheetsMenuSource_[i].first;
-        QAction* item = sheetsMenu_->addAction(menuText(sheetsMenuSource_[i].second));
+        // The sheet's number is its access key, as it is its shortcut's.
+        QAction* item = sheetsMenu_->addAction(QStringLiteral("&%1 ").arg(i + 1) +
+                                               AccessKeys::escaped(sheetsMenuSource_[i].second));
         item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         item->setShortcutContext(Qt::WindowShortcut);
         connect(item, &QAction::triggered, this, [this, id] { selectSheetFromMenu(id); });

@@ -47,6 +47,7 @@ public:
         quit,
         undo,
         redo,
+        settings,
         help,
     };
 
@@ -72,9 +73,6 @@ public:
     // Undoes or redoes in the focused line edit when one is being edited, else in the store.
     void undoOrRedo(bool undo);
     void selectSheetFromMenu(const Uuid& id);
-
-    // "&" shows as itself in a menu item.
-    static QString menuText(const std::string& text);
 
 private:
     void buildMenus();

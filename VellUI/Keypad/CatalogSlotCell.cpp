@@ -183,7 +183,7 @@ double CatalogSlotCell::faceOpacity() const {
 }
 
 void CatalogSlotCell::retranslate() {
-    rearrangeAction_->setText(QString::fromStdString(L10n::text("キーを並べ替える", "Rearrange Keys")));
+    rearrangeAction_->setText(QString::fromStdString(L10n::text("キーを並べ替える(&R)", "&Rearrange Keys")));
 }
 
 void CatalogSlotCell::updateOffers() {

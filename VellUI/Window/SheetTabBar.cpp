@@ -482,19 +482,20 @@ bool SheetTabBar::handleDrop(const std::vector<SheetTabTransfer>& items, const U
 QMenu* SheetTabBar::makeContextMenu(const Uuid& sheetID, QWidget* parent) {
     auto* menu = new QMenu(parent);
     const std::vector<Sheet>& sheets = store_.sheets();
-    menu->addAction(uiText("名前を変更", "Rename"), this, [this, sheetID] { startRename(sheetID); });
+    menu->addAction(uiText("名前を変更(&R)", "&Rename"), this, [this, sheetID] { startRename(sheetID); });
     // The copy shows in the window it was made from.
-    menu->addAction(uiText("複製", "Duplicate"), this, [this, sheetID] { session_.duplicateSheet(sheetID); });
+    menu->addAction(uiText("複製(&U)", "D&uplicate"), this,
+                    [this, sheetID] { session_.duplicateSheet(sheetID); });
     menu->addSeparator();
-    QAction* left = menu->addAction(uiText("← 左へ移動", "← Move Left"), this,
+    QAction* left = menu->addAction(uiText("← 左へ移動(&L)", "← Move &Left"), this,
                                     [this, sheetID] { store_.moveSheet(sheetID, -1); });
     left->setEnabled(!sheets.empty() && sheets.front().id != sheetID);
-    QAction* right = menu->addAction(uiText("右へ移動 →", "Move Right →"), this,
+    QAction* right = menu->addAction(uiText("右へ移動(&I) →", "Move R&ight →"), this,
                                      [this, sheetID] { store_.moveSheet(sheetID, 1); });
     right->setEnabled(!sheets.empty() && sheets.back().id != sheetID);
     menu->addSeparator();
-    QAction* remove =
-        menu->addAction(uiText("削除", "Delete"), this, [this, sheetID] { store_.deleteSheet(sheetID); });
+    QAction* remove = menu->addAction(uiText("削除(&D)", "&Delete"), this,
+                                      [this, sheetID] { store_.deleteSheet(sheetID); });
     remove->setEnabled(sheets.size() >= 2);
     return menu;
 }

@@ -415,12 +415,13 @@ void SidebarView::insertNamedValue(int row) {
 
 QMenu* SidebarView::makeContextMenu(const Uuid& sheetID, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(uiText("名前を変更", "Rename"), this, [this, sheetID] { startRename(sheetID); });
+    menu->addAction(uiText("名前を変更(&R)", "&Rename"), this, [this, sheetID] { startRename(sheetID); });
     // The copy shows in the window it was made from.
-    menu->addAction(uiText("複製", "Duplicate"), this, [this, sheetID] { session_.duplicateSheet(sheetID); });
+    menu->addAction(uiText("複製(&U)", "D&uplicate"), this,
+                    [this, sheetID] { session_.duplicateSheet(sheetID); });
     menu->addSeparator();
-    QAction* remove =
-        menu->addAction(uiText("削除", "Delete"), this, [this, sheetID] { store_.deleteSheet(sheetID); });
+    QAction* remove = menu->addAction(uiText("削除(&D)", "&Delete"), this,
+                                      [this, sheetID] { store_.deleteSheet(sheetID); });
     remove->setEnabled(store_.sheets().size() >= 2);
     return menu;
 }

@@ -7,6 +7,7 @@
 #include "Settings/UiText.h"
 #include "Settings/ViewSwitches.h"
 #include "Stores/SheetSession.h"
+#include "Window/AccessKeys.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/ToolbarIcons.h"
@@ -90,7 +91,7 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
 }
 
 QString WindowToolbar::functionEntryText(const std::string& label, const std::string& note) {
-    return QString::fromStdString(label + " \u2014 " + note).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return AccessKeys::escaped(label + " \u2014 " + note);
 }
 
 void WindowToolbar::findPointer() {
@@ -122,15 +123,16 @@ void WindowToolbar::rebuildFunctionMenu() {
     for (QMenu* submenu : old)
         delete submenu;
     for (const CatalogGroup& group : FunctionCatalog::categories()) {
-        QMenu* submenu = functionMenu_->addMenu(
-            QString::fromStdString(group.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QMenu* submenu = functionMenu_->addMenu(AccessKeys::escaped(group.title));
         for (const FunctionItem& item : group.items) {
             QAction* entry = submenu->addAction(functionEntryText(item.label, item.note));
             const InsertSnippet snippet{item.snippet, item.caretBack, false};
             connect(entry, &QAction::triggered, this,
                     [this, snippet] { emit root_.editorCommands().insertSnippet(snippet); });
         }
+        AccessKeys::assign(*submenu);
     }
+    AccessKeys::assign(*functionMenu_);
 }
 
 void WindowToolbar::updateGraphVisibility() {
@@ -192,7 +194,7 @@ void WindowToolbar::refresh() {
 
     settingsItem_->setText(uiText("設定", "Settings"));
     settingsItem_->setIcon(ToolbarIcons::settings(ink));
-    settingsItem_->setToolTip(uiText("設定", "Settings"));
+    settingsItem_->setToolTip(withShortcut("設定", "Settings", commands_.settings));
 }
 
 } // namespace vell

@@ -29,6 +29,7 @@ public:
     struct Commands {
         QAction* newSheet = nullptr;
         QAction* newWindow = nullptr;
+        QAction* settings = nullptr;
     };
 
     // Appends the items to `toolbar`, whose palette gives the icons their ink.
@@ -45,10 +46,12 @@ public:
     QAction* functions() const { return functions_; }
     QAction* settings() const { return settingsItem_; }
     QToolButton* functionButton() const { return functionButton_; }
-    // One submenu per catalog group, rebuilt from the catalog each time the menu is about to show.
+    // One submenu per catalog group, rebuilt from the catalog each time the menu is about to show; every
+    // group and entry with an access key of its own within its menu.
     QMenu* functionMenu() const { return functionMenu_; }
 
-    // What the menu shows for one entry: "label — note", with "&" kept as itself.
+    // What the menu shows for one entry before it is given its access key: "label — note", with "&"
+    // kept as itself.
     static QString functionEntryText(const std::string& label, const std::string& note);
 
 private:

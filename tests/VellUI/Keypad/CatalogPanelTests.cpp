@@ -228,7 +228,7 @@ TEST_F(CatalogPanelTest, TheLanguageRetitlesAnOpenPanelAndAStoredArrangementStil
     EXPECT_EQ(grid().titles()[0]->text(), "換算");
     EXPECT_EQ(grid().titles()[1]->text(), "お金");
     EXPECT_EQ(cell("km").toolTip(), "キロメートル");
-    EXPECT_EQ(cell("km").rearrangeAction().text(), "キーを並べ替える");
+    EXPECT_EQ(cell("km").rearrangeAction().text(), "キーを並べ替える(&R)");
     EXPECT_EQ(grid().shownOrder()[1], (Ids{"km", "円", "万円", "$", "€"}));
     EXPECT_EQ(storedOrder(defaults, "vell.keyLayout.units")["お金"], (Ids{"km", "円", "万円", "$", "€"}));
 
@@ -247,7 +247,7 @@ TEST_F(CatalogPanelTest, WhileArrangingKeysInsertNothingAndOfferNoTipOrMenu) {
     EXPECT_EQ(sqrt.toolTip(), "Square root");
     EXPECT_EQ(sqrt.contextMenuPolicy(), Qt::ActionsContextMenu);
     ASSERT_EQ(sqrt.actions().size(), 1);
-    EXPECT_EQ(sqrt.actions()[0]->text(), "Rearrange Keys");
+    EXPECT_EQ(sqrt.actions()[0]->text(), "&Rearrange Keys");
     EXPECT_FALSE(panel().header().isVisible());
 
     sqrt.actions()[0]->trigger();
