@@ -80,7 +80,7 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
     connect(&switches_, &ViewSwitches::showGraphChanged, this, &WindowToolbar::refresh);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &WindowToolbar::refresh);
     if (SheetColumn* column = root_.column())
-        connect(column, &SheetColumn::keypadGivesWayChanged, this, &WindowToolbar::refresh);
+        connect(column, &SheetColumn::keypadRoomChanged, this, &WindowToolbar::refresh);
     connect(&preferences_, &AppSettings::languageChanged, this, &WindowToolbar::refresh);
     connect(&root_.session(), &SheetSession::resultsChanged, this, &WindowToolbar::updateGraphVisibility);
     // The icons take the ink of the toolbar's palette, which follows light and dark.
@@ -135,6 +135,26 @@ void WindowToolbar::rebuildFunctionMenu() {
     AccessKeys::assign(*functionMenu_);
 }
 
+QString WindowToolbar::keypadRoomText() const {
+    const SheetColumn* column = root_.column();
+    switch (column ? column->keypadRoom() : SheetColumn::KeypadRoom::shown) {
+    case SheetColumn::KeypadRoom::shown:
+        break;
+    case SheetColumn::KeypadRoom::largerWindow:
+        return uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
+                      "The window has no room for the keypad: make it larger to show it.");
+    case SheetColumn::KeypadRoom::smallerKeypad:
+        return uiText("この画面と表示倍率では、このサイズのキーパッドを表示する余地がありません。"
+                      "設定で小さいキーパッドを選ぶと表示されます。",
+                      "This screen has no room for a keypad of this size at this scale: choose a smaller "
+                      "keypad in Settings to show it.");
+    case SheetColumn::KeypadRoom::none:
+        return uiText("この画面と表示倍率では、キーパッドを表示する余地がありません。",
+                      "This screen has no room for the keypad at this scale.");
+    }
+    return uiText("キーパッドを隠す", "Hide the keypad");
+}
+
 void WindowToolbar::updateGraphVisibility() {
     graph_->setVisible(root_.session().hasPlots());
 }
@@ -176,13 +196,7 @@ void WindowToolbar::refresh() {
     keypad_->setChecked(keypadShown);
     keypad_->setText(uiText("キーパッド", "Keypad"));
     keypad_->setIcon(ToolbarIcons::keypad(ink, keypadShown));
-    const SheetColumn* column = root_.column();
-    const QString keypadTip =
-        column && column->keypadGivesWay()
-            ? uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
-                     "The window has no room for the keypad: make it larger to show it.")
-        : keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
-                      : uiText("キーパッドを表示", "Show the keypad");
+    const QString keypadTip = keypadShown ? keypadRoomText() : uiText("キーパッドを表示", "Show the keypad");
     // A tip still up from before would tell what no longer holds.
     if (keypadTip != keypad_->toolTip() && QToolTip::isVisible() && QToolTip::text() == keypad_->toolTip())
         QToolTip::hideText();

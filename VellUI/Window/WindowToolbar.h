@@ -4,7 +4,8 @@
 // window, the function menu and the settings. Icon-only, each with its tooltip. The switches are the
 // shared view switches, so every window's items follow a change made in any of them; the function
 // menu inserts into this window's editor only. While the window has no room for the keypad, its
-// switch still shows the choice, and a press says why no keypad shows instead of changing it.
+// switch still shows the choice, and a press says why no keypad shows instead of changing it: the
+// window is too small, or the screen has no room at this scale.
 
 #include <QObject>
 #include <QPointer>
@@ -61,6 +62,9 @@ private:
     void findPointer();
     void updateGraphVisibility();
     void toggleKeypad();
+    // What the keypad's switch says while it is on: where the room for a keypad that gives way would
+    // come from, if anywhere.
+    QString keypadRoomText() const;
     // Titles, tooltips and icons for the language, the switches and the palette.
     void refresh();
 
