@@ -318,10 +318,13 @@ void MainWindow::selectSheetFromMenu(const Uuid& id) {
 void MainWindow::applyAppearance() {
     const bool dark = app_.appearance.isDark();
     setPalette(WindowPalette::make(dark));
-    // The item the keys are on shows the ring every control of the window shows.
-    toolbar_->setStyleSheet(QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 6px; }")
-                                .arg(FocusRing::width)
-                                .arg(Theme::accent.resolve(dark).name()));
+    // The button the keys are on, on the toolbar or a notice, shows the ring every control of the window
+    // shows.
+    const QString ring = QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 6px; }")
+                             .arg(FocusRing::width)
+                             .arg(Theme::accent.resolve(dark).name());
+    toolbar_->setStyleSheet(ring);
+    rootView_->storageNotices()->setStyleSheet(ring);
     updateSidebarToggle();
     update();
 }

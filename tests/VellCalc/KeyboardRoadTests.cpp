@@ -336,15 +336,20 @@ TEST_F(KeyboardRoadTest, RearrangingTheKeysIsReachedByKeysAndEndsWithEscape) {
     for (int press = 0; press < 60 && focus() != &first; ++press)
         key(window, Qt::Key_Tab);
     ASSERT_EQ(focus(), &first);
-    // The key's menu runs until it is answered: its access key answers it.
+    // The key's menu runs until it is answered: its access key answers it, once it shows.
     bool answered = false;
-    QTimer::singleShot(0, [&answered] {
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&answered, &answer] {
         if (QWidget* menu = QApplication::activePopupWidget()) {
+            answer.stop();
             answered = true;
             QTest::keyClick(menu, Qt::Key_R);
         }
     });
+    answer.start();
     key(window, Qt::Key_F10, Qt::ShiftModifier);
+    answer.stop();
     EXPECT_TRUE(answered) << "no menu opened";
     ASSERT_TRUE(panel->arranging());
     // As the desktop leaves the window the keyboard when a menu closes.
