@@ -168,10 +168,11 @@ void MainWindow::buildKeyboardRoad() {
         more->setFocusPolicy(Qt::TabFocus);
 
     SheetColumn& column = *rootView_->column();
-    paneFocus_ =
-        new PaneFocus(*this, std::vector<QWidget*>{toolbar_, rootView_->storageNotices(),
-                                                   rootView_->sidebarPlace(), column.tabBarPlace(),
-                                                   column.editor(), rootView_->keypad(), column.statusBar()});
+    paneFocus_ = new PaneFocus(
+        *this,
+        std::vector<QWidget*>{toolbar_, rootView_->storageNotices(), rootView_->sidebarPlace(),
+                              column.tabBarPlace(), column.editor(), rootView_->keypad(), column.statusBar()},
+        column.editor());
     const auto key = [this](Command command, const QList<QKeySequence>& keys, auto slot) {
         auto* action = new QAction(this);
         action->setShortcuts(keys);

@@ -6,7 +6,8 @@
 
 namespace vell {
 
-PaneFocus::PaneFocus(QWidget& window, std::vector<QWidget*> panes) : QObject(&window), window_(window) {
+PaneFocus::PaneFocus(QWidget& window, std::vector<QWidget*> panes, QWidget* home)
+    : QObject(&window), window_(window), home_(home) {
     for (QWidget* pane : panes)
         panes_.emplace_back(pane);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
@@ -65,7 +66,11 @@ bool PaneFocus::moveWithin(bool forward) {
     const QWidget* pane = paneOf(focus);
     if (!pane) return false;
     const std::vector<QWidget*> controls = controlsOf(*pane);
-    if (controls.empty()) return false;
+    if (controls.empty()) {
+        QWidget* home = home_ ? entryOf(*home_) : nullptr;
+        if (home) home->setFocus(Qt::OtherFocusReason);
+        return home != nullptr;
+    }
     const auto found = std::find_if(controls.begin(), controls.end(), [focus](QWidget* control) {
         return control == focus || control->isAncestorOf(focus);
     });

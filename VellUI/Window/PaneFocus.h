@@ -20,8 +20,9 @@ class PaneFocus : public QObject {
     Q_OBJECT
 
 public:
-    // Watches the focus in `window`, which it lives as long as; the panes are widgets in it.
-    PaneFocus(QWidget& window, std::vector<QWidget*> panes);
+    // Watches the focus in `window`, which it lives as long as; the panes are widgets in it. The focus
+    // of a pane that goes away (the keypad hidden by its own button) goes to the `home` pane.
+    PaneFocus(QWidget& window, std::vector<QWidget*> panes, QWidget* home);
 
     const std::vector<QPointer<QWidget>>& panes() const { return panes_; }
     // The pane that holds `widget`, none outside every pane.
@@ -31,7 +32,8 @@ public:
     // To the next (or previous) pane with a control, round the ends; from outside every pane, to the
     // first (or last) one.
     void nextPane(bool forward);
-    // Moves the focus round the controls of its pane; false when it is in no pane.
+    // Moves the focus round the controls of its pane, or home when the pane has none left; false when it
+    // is in no pane.
     bool moveWithin(bool forward);
 
 private:
@@ -40,6 +42,7 @@ private:
 
     QWidget& window_;
     std::vector<QPointer<QWidget>> panes_;
+    QPointer<QWidget> home_;
     // The control of each pane that last had the focus.
     std::map<const QWidget*, QPointer<QWidget>> last_;
 };

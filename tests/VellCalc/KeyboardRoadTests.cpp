@@ -311,6 +311,19 @@ TEST_F(KeyboardRoadTest, SpaceOnAKeypadKeyTypesItIntoTheSheet) {
     EXPECT_EQ(focus(), &seven);
 }
 
+// The keypad hidden by its own button, the keys go on in the editor.
+TEST_F(KeyboardRoadTest, HidingTheKeypadByItsButtonLeavesTheFocusInTheEditor) {
+    MainWindow& window = openInEditor();
+    reach(window, "keypad");
+    QWidget* hide = window.rootView().keypad()->view().hideButton();
+    for (int press = 0; press < 60 && focus() != hide; ++press)
+        key(window, Qt::Key_Tab);
+    ASSERT_EQ(focus(), hide);
+    key(window, Qt::Key_Space);
+    EXPECT_FALSE(window.rootView().keypad()->isVisible());
+    EXPECT_EQ(focus(), &editorOf(window));
+}
+
 // Shift+F10 opens the menu of the control with the focus: the window's tab, a catalog key.
 TEST_F(KeyboardRoadTest, ShiftF10OpensTheMenuOfTheControlWithTheFocus) {
     MainWindow& window = openInEditor();
