@@ -13,6 +13,7 @@
 #include "VellApp.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -27,11 +28,11 @@ namespace vell {
 
 namespace {
 
-// How long a quit signal waits for the main thread to end the run.
+// How long a quit signal waits for the main thread's event loop to take it.
 constexpr std::chrono::seconds quitPatience{3};
-// How long it waits once the main thread has begun to end the run (a large document written to a slow disk
-// and pushed to the shared copy).
-constexpr std::chrono::seconds endingPatience{30};
+// How long it waits for a start to reach its event loop, and once the main thread has begun to end the run
+// (a large document written to a slow disk and pushed to the shared copy).
+constexpr std::chrono::seconds longPatience{30};
 
 // While the platform is being set up, its complaints are held back: when no display can be reached Qt
 // aborts with a page of advice about plugins, and the user should read one plain line instead.
@@ -127,14 +128,13 @@ int runVell(int argc, char** argv) {
     QApplication::setStyle(new ApplicationStyle);
     QApplication::setQuitOnLastWindowClosed(true);
     // Read by the event loop, so a signal that comes before it runs ends the run as soon as it starts; a
-    // main thread busy for longer than the patience is not waited for: what was typed last is written
-    // through the saver from the pieces the store handed over already (or kept in the rescue place), and
-    // the process ends. A signal asks no question.
+    // main thread that has run it and is then busy for longer than the patience is not waited for: what
+    // was typed last is written through the saver from the pieces the store handed over already (or kept
+    // in the rescue place), and the process ends. A signal asks no question.
     VellApp* running = nullptr;
     LastResort lastResort;
-    const QuitSignals quitSignals(
-        [&running] { running ? running->endWithoutAsking() : QCoreApplication::quit(); },
-        [&lastResort] { lastResort.write(); }, quitPatience, endingPatience);
+    QuitSignals quitSignals([&running] { running ? running->endWithoutAsking() : QCoreApplication::quit(); },
+                            [&lastResort] { lastResort.write(); }, quitPatience, longPatience);
 
     const auto storageURL = DocumentSaver::defaultStorageURL();
     SingleInstance instance;
@@ -153,6 +153,7 @@ int runVell(int argc, char** argv) {
     MainWindow* first = vell.openWindow();
     DesktopIdentity::applyAfterFirstPaint(*first);
     StartupProbe::watch(*first);
+    QTimer::singleShot(0, &vell, [&quitSignals] { quitSignals.eventLoopRuns(); });
     const int status = QApplication::exec();
     running = nullptr;
     return status != 0 ? status : vell.exitStatus();

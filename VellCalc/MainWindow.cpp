@@ -1,14 +1,24 @@
 #include "MainWindow.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
+#include "Appearance/Theme.h"
 #include "Engine/L10n.h"
+#include "Keypad/Keypad.h"
 #include "MenuEscape.h"
 #include "Settings/AppSettings.h"
 #include "Settings/ViewSwitches.h"
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
+#include "Window/AccessKeys.h"
+#include "Window/PaneFocus.h"
 #include "Window/RootView.h"
+#include "Window/SheetColumn.h"
+#include "Window/SheetTabBar.h"
+#include "Window/SidebarView.h"
+#include "Window/StatusBar.h"
+#include "Window/StorageNoticeList.h"
 #include "Window/ToolbarIcons.h"
 #include "Window/VellWindow.h"
 #include "Window/WindowFocusReporter.h"
@@ -16,12 +26,15 @@
 #include "Window/WindowToolbar.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSizePolicy>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 
 namespace vell {
@@ -76,9 +89,12 @@ MainWindow::MainWindow(const AppContext& app, OpenWindow openWindow, QWidget* pa
     connect(session_.get(), &SheetSession::undoStateChanged, this, &MainWindow::updateHistoryActions);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedField);
     updateHistoryActions();
-    windowToolbar_ = new WindowToolbar(
-        *toolbar_, *rootView_, WindowToolbar::Commands{action(Command::newSheet), action(Command::newWindow)},
-        app_.settings, app_.switches);
+    windowToolbar_ =
+        new WindowToolbar(*toolbar_, *rootView_,
+                          WindowToolbar::Commands{action(Command::newSheet), action(Command::newWindow),
+                                                  action(Command::settings)},
+                          app_.settings, app_.switches);
+    buildKeyboardRoad();
     connect(&app_.settings, &AppSettings::languageChanged, this, &MainWindow::retranslate);
     // The Sheets menu follows the list's changes only.
     SheetListModel& sheets = app_.sheetList;
@@ -127,29 +143,107 @@ void MainWindow::buildMenus() {
     add(editMenu_, Command::undo, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoOrRedo(true); });
     add(editMenu_, Command::redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
         [this] { undoOrRedo(false); });
+    editMenu_->addSeparator();
+    add(editMenu_, Command::settings, QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { rootView_->openSettings(); });
     add(helpMenu_, Command::help, QKeySequence(Qt::CTRL | Qt::Key_Slash), [this] { rootView_->openHelp(); });
     action(Command::quit)->setMenuRole(QAction::QuitRole);
     rebuildSheetsMenu();
     MenuEscape::install(*menuBar());
 }
 
-void MainWindow::retranslate() {
-    fileMenu_->setTitle(label("ファイル", "File"));
-    editMenu_->setTitle(label("編集", "Edit"));
-    sheetsMenu_->setTitle(label("シート", "Sheets"));
-    helpMenu_->setTitle(label("ヘルプ", "Help"));
-    action(Command::newSheet)->setText(label("新しいシート", "New Sheet"));
-    action(Command::newWindow)->setText(label("新しいウインドウ", "New Window"));
-    action(Command::closeWindow)->setText(label("ウインドウを閉じる", "Close Window"));
-    action(Command::quit)->setText(label("終了", "Quit"));
-    action(Command::undo)->setText(label("取り消す", "Undo"));
-    action(Command::redo)->setText(label("やり直す", "Redo"));
-    action(Command::help)->setText(label("Vell の使い方", "Vell Help"));
-    updateSidebarToggle();
+void MainWindow::buildKeyboardRoad() {
+    // Reached by Tab, never by a click: a click on an item leaves the focus where it was. In the order
+    // shown, whatever order they were made in.
+    QWidget* before = nullptr;
+    for (QAction* item : toolbar_->actions()) {
+        auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(item));
+        if (!button) continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        if (before) QWidget::setTabOrder(before, button);
+        before = button;
+    }
+    // Shown in place of the items the toolbar has no room for.
+    if (auto* more = toolbar_->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setFocusPolicy(Qt::TabFocus);
+
+    SheetColumn& column = *rootView_->column();
+    paneFocus_ = new PaneFocus(
+        *this,
+        std::vector<QWidget*>{toolbar_, rootView_->storageNotices(), rootView_->sidebarPlace(),
+                              column.tabBarPlace(), column.editor(), rootView_->keypad(), column.statusBar()},
+        column.editor());
+    const auto key = [this](Command command, const QList<QKeySequence>& keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+        actions_.emplace_back(command, action);
+    };
+    key(Command::nextPane, {QKeySequence(Qt::Key_F6)}, [this] { paneFocus_->nextPane(true); });
+    key(Command::previousPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        [this] { paneFocus_->nextPane(false); });
+    key(Command::nextSheet, {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        [this] { selectAdjacentSheet(1); });
+    key(Command::previousSheet,
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        [this] { selectAdjacentSheet(-1); });
+    key(Command::renameSheet, {QKeySequence(Qt::Key_F2)}, [this] { renameSheet(); });
+    key(Command::contextMenu, {QKeySequence(Qt::SHIFT | Qt::Key_F10)}, [this] { openContextMenu(); });
 }
 
-QString MainWindow::menuText(const std::string& text) {
-    return qText(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+bool MainWindow::focusNextPrevChild(bool next) {
+    if (paneFocus_ && paneFocus_->moveWithin(next)) return true;
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+void MainWindow::selectAdjacentSheet(int step) {
+    const std::vector<Sheet>& sheets = store_.sheets();
+    const auto count = static_cast<std::ptrdiff_t>(sheets.size());
+    if (count < 2) return;
+    const auto shown = std::find_if(sheets.begin(), sheets.end(),
+                                    [this](const Sheet& sheet) { return sheet.id == session_->sheetID(); });
+    const std::ptrdiff_t at = shown == sheets.end() ? 0 : shown - sheets.begin();
+    session_->select(sheets[static_cast<std::size_t>(((at + step) % count + count) % count)].id);
+}
+
+void MainWindow::renameSheet() {
+    const std::optional<Uuid> id = session_->sheetID();
+    if (!id) return;
+    SidebarView* sidebar = rootView_->sidebar();
+    if (sidebar->sheetList()->isVisible() && sidebar->isAncestorOf(QApplication::focusWidget())) {
+        sidebar->startRename(*id);
+        return;
+    }
+    rootView_->column()->tabBar()->startRename(*id);
+}
+
+void MainWindow::openContextMenu() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this) return;
+    // Where the Menu key opens it: at the control's caret, or the part of it the keys are on.
+    const QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QCoreApplication::sendEvent(focus, &request);
+}
+
+void MainWindow::retranslate() {
+    // Each with its access key: Japanese menus put the letter after the words.
+    fileMenu_->setTitle(label("ファイル(&F)", "&File"));
+    editMenu_->setTitle(label("編集(&E)", "&Edit"));
+    sheetsMenu_->setTitle(label("シート(&S)", "&Sheets"));
+    helpMenu_->setTitle(label("ヘルプ(&H)", "&Help"));
+    action(Command::newSheet)->setText(label("新しいシート(&N)", "&New Sheet"));
+    action(Command::newWindow)->setText(label("新しいウインドウ(&W)", "New &Window"));
+    action(Command::closeWindow)->setText(label("ウインドウを閉じる(&C)", "&Close Window"));
+    action(Command::quit)->setText(label("終了(&Q)", "&Quit"));
+    action(Command::undo)->setText(label("取り消す(&U)", "&Undo"));
+    action(Command::redo)->setText(label("やり直す(&R)", "&Redo"));
+    action(Command::settings)->setText(label("設定(&S)…", "&Settings…"));
+    action(Command::help)->setText(label("Vell の使い方(&H)", "Vell &Help"));
+    updateSidebarToggle();
 }
 
 std::vector<std::pair<Uuid, std::string>> MainWindow::sheetsMenuSource() const {
@@ -175,7 +269,9 @@ void MainWindow::rebuildSheetsMenu() {
     for (std::size_t i = 0; i < sheetsMenuSource_.size(); ++i) {
         // Copied: a lambda cannot capture a structured binding in every compiler this builds with.
         const Uuid id = sheetsMenuSource_[i].first;
-        QAction* item = sheetsMenu_->addAction(menuText(sheetsMenuSource_[i].second));
+        // The sheet's number is its access key, as it is its shortcut's.
+        QAction* item = sheetsMenu_->addAction(QStringLiteral("&%1 ").arg(i + 1) +
+                                               AccessKeys::escaped(sheetsMenuSource_[i].second));
         item->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(i))));
         item->setShortcutContext(Qt::WindowShortcut);
         connect(item, &QAction::triggered, this, [this, id] { selectSheetFromMenu(id); });
@@ -221,7 +317,15 @@ void MainWindow::selectSheetFromMenu(const Uuid& id) {
 }
 
 void MainWindow::applyAppearance() {
-    setPalette(WindowPalette::make(app_.appearance.isDark()));
+    const bool dark = app_.appearance.isDark();
+    setPalette(WindowPalette::make(dark));
+    // The button the keys are on, on the toolbar or a notice, shows the ring every control of the window
+    // shows.
+    const QString ring = QStringLiteral("QToolButton:focus { border: %1px solid %2; border-radius: 6px; }")
+                             .arg(FocusRing::width)
+                             .arg(Theme::accent.resolve(dark).name());
+    toolbar_->setStyleSheet(ring);
+    rootView_->storageNotices()->setStyleSheet(ring);
     updateSidebarToggle();
     update();
 }

@@ -26,6 +26,7 @@ class QToolBar;
 namespace vell {
 
 class DocumentStore;
+class PaneFocus;
 class Uuid;
 class RootView;
 class SheetSession;
@@ -39,7 +40,8 @@ public:
     // What a window cannot do alone: open another window of the application.
     using OpenWindow = std::function<void()>;
 
-    // The menu commands, each one QAction of this window's menu bar.
+    // The window's commands, each one QAction: those of its menu bar, then the keys of the keyboard's
+    // road through the window, which no menu shows.
     enum class Command {
         newSheet,
         newWindow,
@@ -47,7 +49,18 @@ public:
         quit,
         undo,
         redo,
+        settings,
         help,
+        // F6 and Shift+F6.
+        nextPane,
+        previousPane,
+        // Control+Tab or Control+Page Down, and back: the sheets in their order, round the ends.
+        nextSheet,
+        previousSheet,
+        // F2: the window's sheet, in place where the focus is in the sidebar's list, else in a prompt.
+        renameSheet,
+        // Shift+F10: the menu of the control with the focus, as the Menu key opens it.
+        contextMenu,
     };
 
     MainWindow(const AppContext& app, OpenWindow openWindow, QWidget* parent = nullptr);
@@ -72,12 +85,19 @@ public:
     // Undoes or redoes in the focused line edit when one is being edited, else in the store.
     void undoOrRedo(bool undo);
     void selectSheetFromMenu(const Uuid& id);
+    PaneFocus& paneFocus() const { return *paneFocus_; }
 
-    // "&" shows as itself in a menu item.
-    static QString menuText(const std::string& text);
+protected:
+    // Tab and Shift+Tab go round the controls of the pane the focus is in.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildMenus();
+    // The keys of the keyboard's road, and each toolbar item in it in the order shown.
+    void buildKeyboardRoad();
+    void selectAdjacentSheet(int step);
+    void renameSheet();
+    void openContextMenu();
     void retranslate();
     // The Sheets menu follows the ids, names and order of the document's first nine sheets; it is
     // rebuilt on the next turn of the event loop, since a rebuild from inside an item's own action
@@ -103,6 +123,7 @@ private:
     QAction* sidebarToggle_;
     WindowToolbar* windowToolbar_ = nullptr;
     WindowFocusReporter* focusReporter_;
+    PaneFocus* paneFocus_ = nullptr;
     QMenu* fileMenu_;
     QMenu* editMenu_;
     QMenu* sheetsMenu_;

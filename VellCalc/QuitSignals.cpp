@@ -25,6 +25,10 @@ int signalPipe[2] = {-1, -1};
 int watchPipe[2] = {-1, -1};
 // The main thread has read the signal and is ending the run.
 std::atomic<bool> signalTaken{false};
+// The main thread runs its event loop, where it reads a signal at once.
+std::atomic<bool> loopRuns{false};
+// Written to the watch's pipe when the event loop starts; no signal has this number.
+constexpr unsigned char loopStarted = 0xFF;
 
 void onQuitSignal(int number) {
     const int savedErrno = errno;
@@ -74,27 +78,34 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent)
 }
 
 QuitSignals::QuitSignals(std::function<void()> onSignal, std::function<void()> lastResort,
-                         std::chrono::milliseconds patience, std::chrono::milliseconds endingPatience,
+                         std::chrono::milliseconds patience, std::chrono::milliseconds longPatience,
                          QObject* parent)
     : QuitSignals(std::move(onSignal), parent) {
-    if (installed()) watch(std::move(lastResort), patience, endingPatience);
+    if (installed()) watch(std::move(lastResort), patience, longPatience);
 }
 
 void QuitSignals::watch(std::function<void()> lastResort, std::chrono::milliseconds patience,
-                        std::chrono::milliseconds endingPatience) {
+                        std::chrono::milliseconds longPatience) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, watchPipe) != 0) {
         watchPipe[0] = watchPipe[1] = -1;
         return;
     }
     signalTaken = false;
-    watch_ = std::thread([lastResort = std::move(lastResort), patience, endingPatience, fd = watchPipe[1]] {
+    loopRuns = false;
+    watch_ = std::thread([lastResort = std::move(lastResort), patience, longPatience, fd = watchPipe[1]] {
         using Clock = std::chrono::steady_clock;
-        const int number = readByte(fd, -1);
-        if (number <= 0) return;
+        int number = -1;
+        while (number < 0 || number == loopStarted) {
+            number = readByte(fd, -1);
+            if (number <= 0) return;
+        }
         // Ended in time: the destructor's zero. Otherwise the wait is over, or a second signal says not
         // to wait any longer: unless the main thread is ending the run, whose writes and pushes would be
-        // cut off half-way. That end is waited for, however many signals come, up to its own patience.
-        auto deadline = Clock::now() + patience;
+        // cut off half-way. That end is waited for, however many signals come, up to the long patience;
+        // so is a start, which takes the signal once its event loop runs, and which no busy machine may
+        // turn into an end by the signal.
+        bool running = loopRuns;
+        auto deadline = Clock::now() + (running ? patience : longPatience);
         bool ending = false;
         for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -102,7 +113,12 @@ void QuitSignals::watch(std::function<void()> lastResort, std::chrono::milliseco
             if (next == 0) return;
             if (!ending && signalTaken) {
                 ending = true;
-                deadline = Clock::now() + endingPatience;
+                deadline = Clock::now() + longPatience;
+                continue;
+            }
+            if (next == loopStarted) {
+                if (!running && !ending) deadline = Clock::now() + patience;
+                running = true;
                 continue;
             }
             if (ending && next > 0 && Clock::now() < deadline) continue;
@@ -113,6 +129,12 @@ void QuitSignals::watch(std::function<void()> lastResort, std::chrono::milliseco
         ::raise(number);
         ::_exit(128 + number);
     });
+}
+
+void QuitSignals::eventLoopRuns() {
+    if (loopRuns.exchange(true) || watchPipe[0] < 0) return;
+    const char byte = static_cast<char>(loopStarted);
+    [[maybe_unused]] const auto written = ::write(watchPipe[0], &byte, 1);
 }
 
 QuitSignals::~QuitSignals() {

@@ -69,10 +69,10 @@ std::optional<WindowPlaces::Place> WindowPlaces::next(std::optional<QRect> from,
 QSize WindowPlaces::minimumOn(const QRect& screen, QMargins frame) {
     const QSize wanted = VellWindow::minimumSize;
     const QSize compact = VellWindow::compactSize;
+    const QSize room = screen.marginsRemoved(frame).size();
     const int sideBySide = screen.width() / 2 - frame.left() - frame.right();
-    const int tall = screen.height() - frame.top() - frame.bottom();
-    return {std::min(wanted.width(), std::max(compact.width(), sideBySide)),
-            std::min(wanted.height(), std::max(compact.height(), tall))};
+    return {std::max(0, std::min({wanted.width(), std::max(compact.width(), sideBySide), room.width()})),
+            std::max(0, std::min(wanted.height(), room.height()))};
 }
 
 QSize WindowPlaces::sizeOn(QSize wanted, const QRect& screen, QMargins frame) {

@@ -52,8 +52,8 @@ public:
 
     // The smallest inner size of a window on `screen` (an available rectangle) with `frame` around
     // it: the window's minimum size where the screen has room for it; else no wider than half the
-    // screen, so that the desktop may tile two windows side by side, and no taller than the screen;
-    // never below the compact size.
+    // screen, so that the desktop may tile two windows side by side, though not below the compact
+    // width, and no taller than the screen. Never larger than the screen's room, whatever its scale.
     static QSize minimumOn(const QRect& screen, QMargins frame = frameRoom);
     // `wanted` as far as `screen` has room for it with `frame`, never below `minimumOn` it.
     static QSize sizeOn(QSize wanted, const QRect& screen, QMargins frame = frameRoom);

@@ -1,6 +1,7 @@
 #include "Keypad/ArrangeHeader.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
@@ -28,6 +29,8 @@ constexpr int spacing = 8;
 // Between the hint and the buttons when they take two rows.
 constexpr int rowSpacing = 4;
 constexpr int textSize = 11;
+// Beside and above the text of a button, where its focus ring goes.
+constexpr QSize ringRoom{5, 3};
 
 // Four arrows pointing out from the middle: keys move in every direction.
 class ArrangeIcon : public QWidget {
@@ -68,7 +71,7 @@ private:
 
 HeaderButton::HeaderButton(bool semibold, Appearance& appearance, QWidget* parent)
     : QAbstractButton(parent), semibold_(semibold), appearance_(appearance) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(&appearance_, &Appearance::changed, this, [this] { update(); });
 }
@@ -78,8 +81,10 @@ QFont HeaderButton::labelFont() const {
 }
 
 QSize HeaderButton::sizeHint() const {
+    // Room around the text for the focus ring.
     const QFontMetrics metrics(labelFont());
-    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+    return {metrics.horizontalAdvance(text()) + 2 + 2 * ringRoom.width(),
+            metrics.height() + 2 * ringRoom.height()};
 }
 
 QColor HeaderButton::textColor() const {
@@ -93,6 +98,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(textColor());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), 5, appearance_.isDark());
 }
 
 ArrangeHeader::ArrangeHeader(Appearance& appearance, QWidget* parent)

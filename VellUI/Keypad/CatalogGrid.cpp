@@ -1,6 +1,7 @@
 #include "Keypad/CatalogGrid.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
@@ -33,7 +34,7 @@ public:
 
     RemoveGapButton(Appearance& appearance, QWidget* parent)
         : QAbstractButton(parent), appearance_(appearance) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(badgeSize);
         setText(QStringLiteral("✕"));
         connect(&appearance_, &Appearance::changed, this, [this] { update(); });
@@ -49,6 +50,7 @@ protected:
         painter.setPen(accent);
         painter.setFont(Fonts::system(10, QFont::DemiBold));
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) FocusRing::paint(painter, QRectF(rect()), SlotFace::radius, appearance_.isDark());
     }
     // The whole frame answers, not only the glyph.
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }
@@ -283,6 +285,24 @@ void CatalogGrid::updateBadges() {
         badge->raise();
     }
     if (copy_) copy_->raise();
+    orderTabs();
+}
+
+void CatalogGrid::orderTabs() {
+    QWidget* before = nullptr;
+    for (const SlotGroup& group : groups_) {
+        for (const KeySlot& slot : group.keySlots) {
+            QWidget* stop = nullptr;
+            if (!slot.isBlank()) {
+                stop = cell(slot.id());
+            } else if (const auto badge = badges_.find(slot.id()); badge != badges_.end()) {
+                stop = badge->second;
+            }
+            if (!stop) continue;
+            if (before) QWidget::setTabOrder(before, stop);
+            before = stop;
+        }
+    }
 }
 
 void CatalogGrid::placeBadge(const std::string& gapId) {

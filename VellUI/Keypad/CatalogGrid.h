@@ -114,6 +114,8 @@ private:
     void placeCell(CatalogSlotCell& cell, const QRect& frame, bool animated);
     void placeBadge(const std::string& gapId);
     void updateBadges();
+    // Tab goes through the keys in the order they are shown, each gap's remove button in its place.
+    void orderTabs();
 
     std::optional<std::string> slotAt(QPointF point) const;
     void lift(const std::string& id);

@@ -2,12 +2,15 @@
 
 #include "Keypad/ArrangeHeader.h"
 #include "Keypad/CatalogGrid.h"
+#include "Keypad/CatalogSlotCell.h"
 #include "Settings/AppSettings.h"
 #include "Settings/KeyLayoutStore.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -20,7 +23,8 @@ CatalogPanel::CatalogPanel(CatalogPanelSpec spec, Services services, QWidget* pa
       header_(new ArrangeHeader(services.appearance, this)), scroll_(new QScrollArea(this)),
       grid_(new CatalogGrid(spec.kind, spec.minimumKeyWidth, spec.columns, services.store,
                             services.appearance, services.timing)),
-      headerSlide_(new QVariantAnimation(this)), autoScroll_(new QTimer(this)) {
+      headerSlide_(new QVariantAnimation(this)), autoScroll_(new QTimer(this)),
+      endArranging_(new QShortcut(QKeySequence(Qt::Key_Escape), this)) {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -37,13 +41,16 @@ CatalogPanel::CatalogPanel(CatalogPanelSpec spec, Services services, QWidget* pa
         if (onKey_) onKey_(keyFor(item));
     });
     connect(grid_, &CatalogGrid::rearrangeRequested, this, [this] { setArranging(true); });
-    autoScroll_->setInterval(16);
+    autoScroll_->setInterval(services.timing.scrollTick);
     connect(autoScroll_, &QTimer::timeout, this, &CatalogPanel::scrollTick);
     connect(grid_, &CatalogGrid::dragMoved, this, &CatalogPanel::dragMoved);
     connect(grid_, &CatalogGrid::dragEnded, autoScroll_, &QTimer::stop);
     connect(header_, &ArrangeHeader::addGapClicked, this, [this] { store_.addBlank(spec_.kind); });
     connect(header_, &ArrangeHeader::resetClicked, this, [this] { store_.reset(spec_.kind); });
     connect(header_, &ArrangeHeader::doneClicked, this, [this] { setArranging(false); });
+    endArranging_->setContext(Qt::WindowShortcut);
+    endArranging_->setEnabled(false);
+    connect(endArranging_, &QShortcut::activated, this, [this] { setArranging(false); });
     connect(&store_, &KeyLayoutStore::changed, this, [this] {
         header_->setResettable(store_.isCustomized(spec_.kind));
         place();
@@ -72,6 +79,9 @@ KeypadKey CatalogPanel::keyFor(const FunctionItem& item) {
 void CatalogPanel::setArranging(bool arranging) {
     if (arranging == arranging_) return;
     arranging_ = arranging;
+    endArranging_->setEnabled(arranging);
+    // The bar's buttons go with it: the focus they held goes to the first key.
+    if (!arranging && header_->isAncestorOf(QApplication::focusWidget())) focusFirstKey();
     grid_->setArranging(arranging);
     header_->setResettable(store_.isCustomized(spec_.kind));
     const double target = arranging ? 1 : 0;
@@ -84,6 +94,15 @@ void CatalogPanel::setArranging(bool arranging) {
     headerSlide_->setStartValue(headerShown_);
     headerSlide_->setEndValue(target);
     headerSlide_->start();
+}
+
+void CatalogPanel::focusFirstKey() {
+    for (const std::vector<std::string>& group : grid_->shownOrder())
+        for (const std::string& id : group)
+            if (QWidget* key = grid_->cell(id); key && key->focusPolicy() != Qt::NoFocus) {
+                key->setFocus(Qt::TabFocusReason);
+                return;
+            }
 }
 
 void CatalogPanel::retranslate() {

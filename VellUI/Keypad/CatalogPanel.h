@@ -3,7 +3,8 @@
 // The function or unit panel beside the keypad's keys: the catalog's keys by group in a scrolling grid,
 // in the order the key layout store keeps. A click inserts a key; "Rearrange Keys" from a key's context
 // menu brings the arranging bar over the grid, and the keys can then be dragged to new places, gaps
-// added and removed and the order reset, until "Done".
+// added and removed and the order reset, until "Done" or Escape. Tab goes through the bar's buttons and
+// the keys in the order shown.
 
 #include "Keypad/CatalogPanelPlace.h"
 #include "Keypad/CatalogTiming.h"
@@ -13,6 +14,7 @@
 #include <functional>
 
 class QScrollArea;
+class QShortcut;
 class QTimer;
 class QVariantAnimation;
 
@@ -70,6 +72,7 @@ protected:
 private:
     void place();
     void fitGrid();
+    void focusFirstKey();
     void retranslate();
     int headerRoom() const;
     // The pixels to scroll per tick for a drag at `point` of the viewport: negative upwards, 0 when
@@ -86,6 +89,8 @@ private:
     CatalogGrid* grid_;
     QVariantAnimation* headerSlide_;
     QTimer* autoScroll_;
+    // Escape, anywhere in the window, while arranging.
+    QShortcut* endArranging_;
     // Where the dragging pointer was last seen, in the viewport's coordinates.
     QPoint dragPoint_;
     bool arranging_ = false;

@@ -1,6 +1,7 @@
 #include "Keypad/CatalogSlotCell.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
@@ -142,7 +143,6 @@ void SlotFace::paint(QPainter& painter, const QRectF& face, const KeySlot& slot,
 CatalogSlotCell::CatalogSlotCell(KeySlot slot, Appearance& appearance, QWidget* parent)
     : QAbstractButton(parent), slot_(std::move(slot)), appearance_(appearance),
       rearrangeAction_(new QAction(this)) {
-    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover, false);
     addAction(rearrangeAction_);
     connect(rearrangeAction_, &QAction::triggered, this, &CatalogSlotCell::rearrangeRequested);
@@ -183,7 +183,7 @@ double CatalogSlotCell::faceOpacity() const {
 }
 
 void CatalogSlotCell::retranslate() {
-    rearrangeAction_->setText(QString::fromStdString(L10n::text("キーを並べ替える", "Rearrange Keys")));
+    rearrangeAction_->setText(QString::fromStdString(L10n::text("キーを並べ替える(&R)", "&Rearrange Keys")));
 }
 
 void CatalogSlotCell::updateOffers() {
@@ -191,6 +191,8 @@ void CatalogSlotCell::updateOffers() {
     setText(item ? QString::fromStdString(item->label) : QString());
     setToolTip(item && !arranging_ ? QString::fromStdString(item->note) : QString());
     setContextMenuPolicy(arranging_ ? Qt::NoContextMenu : Qt::ActionsContextMenu);
+    // Tab reaches a key (a gap's remove button stands for the gap); a click leaves the editor its caret.
+    setFocusPolicy(item ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void CatalogSlotCell::paintEvent(QPaintEvent*) {
@@ -203,6 +205,7 @@ void CatalogSlotCell::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
         strokeInside(painter, face, QPen(accentAt(0.35, dark), 1));
     }
+    if (hasFocus()) FocusRing::paint(painter, face, SlotFace::radius, dark);
 }
 
 // While arranging, every press belongs to the panel's gesture.

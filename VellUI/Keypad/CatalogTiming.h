@@ -1,6 +1,7 @@
 #pragma once
 
-// How long a catalog key is held before it can be dragged, and how long the panel's animations run.
+// How long a catalog key is held before it can be dragged, how long the panel's animations run, and how
+// often a key dragged near an edge scrolls the panel a step.
 
 #include <chrono>
 
@@ -12,6 +13,7 @@ struct CatalogTiming {
     std::chrono::milliseconds slide{150};
     // The arranging bar coming and going.
     std::chrono::milliseconds header{180};
+    std::chrono::milliseconds scrollTick{16};
 };
 
 } // namespace vell

@@ -1,6 +1,7 @@
 #include "Keypad/KeyButton.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Keypad/KeypadMetrics.h"
@@ -89,7 +90,7 @@ KeyButton::KeyButton(KeypadKey key, Face face, Appearance& appearance, Timing ti
     : QAbstractButton(parent), face_(face), appearance_(appearance),
       tracker_(std::move(key), timing.clock ? timing.clock : steadyClock()),
       pressAnimation_(new QVariantAnimation(this)) {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setText(QString::fromStdString(tracker_.key().displayLabel()));
     retranslate();
 
@@ -241,6 +242,7 @@ void KeyButton::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(labelColor());
     painter.drawText(face, Qt::AlignCenter, text());
+    if (hasFocus()) FocusRing::paint(painter, face, radius, dark);
 }
 
 void KeyButton::mousePressEvent(QMouseEvent* event) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // One key of the keypad: a face drawn by hand, the key sent once per click, caret keys and backspace
-// repeated while held, and backspace slid sideways turned into a request to clear the sheet. The key
-// never takes the keyboard focus, so the editor keeps the caret.
+// repeated while held, and backspace slid sideways turned into a request to clear the sheet. A click
+// never takes the keyboard focus, so the editor keeps the caret; Tab reaches the key, which then shows
+// the focus ring, and Space sends it.
 
 #include "Keypad/KeyPressTracker.h"
 #include "Keypad/KeypadKey.h"

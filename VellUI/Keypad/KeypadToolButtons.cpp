@@ -1,6 +1,7 @@
 #include "Keypad/KeypadToolButtons.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 
@@ -17,7 +18,8 @@ constexpr double faceRadius = 8;
 
 ToolButton::ToolButton(Appearance& appearance, QWidget* parent)
     : QAbstractButton(parent), appearance_(appearance) {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never by a click, which leaves the editor its caret.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&appearance_, &Appearance::changed, this, [this] { update(); });
 }
@@ -38,6 +40,7 @@ void ToolButton::paintEvent(QPaintEvent*) {
     const QRectF face = faceRect();
     paintFace(painter, face);
     paintContent(painter, face);
+    if (hasFocus()) FocusRing::paint(painter, face, faceRadius, dark());
 }
 
 void ToolButton::paintFace(QPainter& painter, const QRectF& face) {

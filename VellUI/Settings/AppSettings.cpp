@@ -136,7 +136,11 @@ double AppSettings::keypadFontScale() const {
 }
 
 double AppSettings::keypadHeightMac() const {
-    switch (keypadSize_) {
+    return keypadHeightMac(keypadSize_);
+}
+
+double AppSettings::keypadHeightMac(KeypadSizeSetting size) {
+    switch (size) {
     case KeypadSizeSetting::small:
         return 220;
     case KeypadSizeSetting::medium:

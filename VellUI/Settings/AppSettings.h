@@ -40,6 +40,8 @@ public:
     void setKeypadSize(KeypadSizeSetting value);
     double keypadFontScale() const;
     double keypadHeightMac() const;
+    // The keypad's height at a size: 220, 260 or 300.
+    static double keypadHeightMac(KeypadSizeSetting size);
 
     TextSizeSetting textSize() const { return textSize_; }
     void setTextSize(TextSizeSetting value);

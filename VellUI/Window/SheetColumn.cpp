@@ -12,7 +12,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vell {
@@ -114,10 +116,28 @@ bool SheetColumn::showsKeypadRow() const {
 }
 
 bool SheetColumn::hasRoomForKeypad() const {
-    if (!keypad_ || width() < keypad_->minimumSizeHint().width()) return false;
-    int others = keypadHeight() + 1 + statusBar_->sizeHint().height();
+    return roomFor(size(), keypadHeight());
+}
+
+bool SheetColumn::roomFor(QSize column, int keypadHeight) const {
+    if (!keypad_ || column.width() < keypad_->minimumSizeHint().width()) return false;
+    int others = keypadHeight + 1 + statusBar_->sizeHint().height();
     if (!tabBarPlace_->isHidden()) others += tabBarPlace_->sizeHint().height();
-    return height() - others >= editorLeastHeight();
+    return column.height() - others >= editorLeastHeight();
+}
+
+SheetColumn::KeypadRoom SheetColumn::keypadRoom() const {
+    if (!keypadGivesWay()) return KeypadRoom::shown;
+    // The column grows by what the window's screen has left around the window and its frame.
+    QSize most = size();
+    if (const QScreen* screen = window()->screen()) {
+        const QSize spare = screen->availableGeometry().size() - window()->frameGeometry().size();
+        most += QSize(std::max(0, spare.width()), std::max(0, spare.height()));
+    }
+    if (roomFor(most, keypadHeight())) return KeypadRoom::largerWindow;
+    const int smallest =
+        static_cast<int>(std::lround(AppSettings::keypadHeightMac(KeypadSizeSetting::small)));
+    return roomFor(most, smallest) ? KeypadRoom::smallerKeypad : KeypadRoom::none;
 }
 
 int SheetColumn::editorLeastHeight() const {
@@ -155,9 +175,9 @@ void SheetColumn::applySettings() {
         keypad_->setFixedHeight(keypadHeight());
         keypad_->setVisible(keypadRow);
     }
-    if (const bool givesWay = keypadGivesWay(); givesWay != keypadGivesWay_) {
-        keypadGivesWay_ = givesWay;
-        emit keypadGivesWayChanged(givesWay);
+    if (const KeypadRoom room = keypadRoom(); room != keypadRoom_) {
+        keypadRoom_ = room;
+        emit keypadRoomChanged(room);
     }
 }
 

@@ -48,6 +48,15 @@ public:
     bool hasRoomForKeypad() const;
     // The switch is on, but the column has no room for the keypad: it is hidden until there is.
     bool keypadGivesWay() const;
+    // Where the room for a keypad that gives way would come from: the window made as large as its
+    // screen has room for; that and a smaller keypad size; nowhere on this screen at this scale.
+    enum class KeypadRoom {
+        shown,
+        largerWindow,
+        smallerKeypad,
+        none,
+    };
+    KeypadRoom keypadRoom() const;
     // The editor keeps room for this many rows of text at its text size before the keypad gives way.
     static constexpr int editorLeastRows = 8;
     int editorLeastHeight() const;
@@ -57,7 +66,8 @@ public:
     StatusBar* statusBar() const { return statusBar_; }
 
 signals:
-    void keypadGivesWayChanged(bool givesWay);
+    // The keypad gave way or came back, or the room it would need is to be found elsewhere.
+    void keypadRoomChanged(SheetColumn::KeypadRoom room);
 
 protected:
     bool event(QEvent* event) override;
@@ -67,6 +77,8 @@ private:
     class Divider;
 
     void applySettings();
+    // Whether a column of `column` has room for a keypad `keypadHeight` high.
+    bool roomFor(QSize column, int keypadHeight) const;
 
     AppSettings& settings_;
     ViewSwitches& switches_;
@@ -77,7 +89,7 @@ private:
     Divider* keypadDivider_;
     QPointer<QWidget> keypad_;
     StatusBar* statusBar_;
-    bool keypadGivesWay_ = false;
+    KeypadRoom keypadRoom_ = KeypadRoom::shown;
 };
 
 } // namespace vell

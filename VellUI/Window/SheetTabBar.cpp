@@ -1,6 +1,7 @@
 #include "Window/SheetTabBar.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Theme.h"
 #include "Dialogs/PromptDialog.h"
 #include "Engine/L10n.h"
@@ -13,10 +14,13 @@
 #include "Window/WindowPalette.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +50,7 @@ class NewSheetButton : public QAbstractButton {
 public:
     NewSheetButton(Appearance& appearance, QWidget* parent)
         : QAbstractButton(parent), appearance_(appearance) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedSize(newSheetButtonWidth, SheetTabButton::tabHeight);
         connect(&appearance_, &Appearance::changed, this, [this] { update(); });
     }
@@ -74,6 +78,8 @@ protected:
         painter.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(centre - QPointF(arm, 0), centre + QPointF(arm, 0));
         painter.drawLine(centre - QPointF(0, arm), centre + QPointF(0, arm));
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect()), SheetTabButton::cornerRadius, appearance_.isDark());
     }
 
 private:
@@ -124,6 +130,8 @@ SheetTabBar::SheetTabBar(SheetSession& session, SheetListModel& sheets, Appearan
       scrollAnimation_(new QPropertyAnimation(this)) {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached by Tab, never by a click, which leaves the editor its caret.
+    setFocusPolicy(Qt::TabFocus);
 
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -303,6 +311,67 @@ void SheetTabBar::placeTabs() {
     }
     tabs_ = std::move(next);
     newSheetButton_->move(lefts_.back(), rowVerticalPadding);
+    showFocus();
+}
+
+void SheetTabBar::showFocus() {
+    const bool focused = hasFocus();
+    SheetTabButton* current = nullptr;
+    for (SheetTabButton* tab : tabs_) {
+        tab->setFocusShown(focused && tab->isSelected());
+        if (tab->isFocusShown()) current = tab;
+    }
+    if (current == announced_) return;
+    announced_ = current;
+    if (!current) return;
+    QAccessibleEvent focus(current, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void SheetTabBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    keepSelectedInSight();
+    showFocus();
+}
+
+void SheetTabBar::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    showFocus();
+}
+
+void SheetTabBar::keyPressEvent(QKeyEvent* event) {
+    std::optional<std::size_t> next;
+    const auto last = places_.empty() ? std::nullopt : std::optional(places_.size() - 1);
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && last) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            if (selectedIndex_ && *selectedIndex_ > 0) next = *selectedIndex_ - 1;
+            break;
+        case Qt::Key_Right:
+            if (selectedIndex_ && *selectedIndex_ < *last) next = *selectedIndex_ + 1;
+            break;
+        case Qt::Key_Home:
+            next = 0;
+            break;
+        case Qt::Key_End:
+            next = last;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!next) return QWidget::keyPressEvent(event);
+    event->accept();
+    select(places_[*next].id);
+}
+
+void SheetTabBar::contextMenuEvent(QContextMenuEvent* event) {
+    // A click opens the menu of the tab it is on; the Menu key, that of the window's tab, below it.
+    if (event->reason() != QContextMenuEvent::Keyboard || !selectedIndex_)
+        return QWidget::contextMenuEvent(event);
+    event->accept();
+    keepSelectedInSight();
+    showContextMenu(places_[*selectedIndex_].id, row_->mapToGlobal(tabPlace(*selectedIndex_).bottomLeft()));
 }
 
 void SheetTabBar::sheetIDChanged() {
@@ -482,19 +551,20 @@ bool SheetTabBar::handleDrop(const std::vector<SheetTabTransfer>& items, const U
 QMenu* SheetTabBar::makeContextMenu(const Uuid& sheetID, QWidget* parent) {
     auto* menu = new QMenu(parent);
     const std::vector<Sheet>& sheets = store_.sheets();
-    menu->addAction(uiText("名前を変更", "Rename"), this, [this, sheetID] { startRename(sheetID); });
+    menu->addAction(uiText("名前を変更(&R)", "&Rename"), this, [this, sheetID] { startRename(sheetID); });
     // The copy shows in the window it was made from.
-    menu->addAction(uiText("複製", "Duplicate"), this, [this, sheetID] { session_.duplicateSheet(sheetID); });
+    menu->addAction(uiText("複製(&U)", "D&uplicate"), this,
+                    [this, sheetID] { session_.duplicateSheet(sheetID); });
     menu->addSeparator();
-    QAction* left = menu->addAction(uiText("← 左へ移動", "← Move Left"), this,
+    QAction* left = menu->addAction(uiText("← 左へ移動(&L)", "← Move &Left"), this,
                                     [this, sheetID] { store_.moveSheet(sheetID, -1); });
     left->setEnabled(!sheets.empty() && sheets.front().id != sheetID);
-    QAction* right = menu->addAction(uiText("右へ移動 →", "Move Right →"), this,
+    QAction* right = menu->addAction(uiText("右へ移動(&I) →", "Move R&ight →"), this,
                                      [this, sheetID] { store_.moveSheet(sheetID, 1); });
     right->setEnabled(!sheets.empty() && sheets.back().id != sheetID);
     menu->addSeparator();
-    QAction* remove =
-        menu->addAction(uiText("削除", "Delete"), this, [this, sheetID] { store_.deleteSheet(sheetID); });
+    QAction* remove = menu->addAction(uiText("削除(&D)", "&Delete"), this,
+                                      [this, sheetID] { store_.deleteSheet(sheetID); });
     remove->setEnabled(sheets.size() >= 2);
     return menu;
 }

@@ -3,6 +3,8 @@
 // The strip of sheet tabs over a window's editor: one tab per sheet in document order, the window's
 // own sheet highlighted, and "+" after the last tab. Sheets are picked, added, renamed, duplicated,
 // moved and deleted here, and reordered by dropping one tab onto another (also from another window).
+// The keyboard's focus rests on the bar as a whole and shows on the window's tab: Left and Right (Home and
+// End) pick the sheet beside it (the first, the last), and the Menu key opens its menu.
 // It keeps no copy of the document beyond the sheets' ids, names and tab widths, from which it lays the
 // row out; tab widgets are made only for the tabs in sight and some way either side, and follow the
 // row as it scrolls, so a document of very many sheets costs no more widgets than one of a few.
@@ -83,6 +85,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -108,6 +114,8 @@ private:
     // Scrolls no further than needed for the window's tab to be wholly in sight, without animation.
     void keepSelectedInSight();
     void showContextMenu(const Uuid& sheetID, const QPoint& globalPosition);
+    // The window's tab shows the ring while the bar has the focus; a screen reader hears that tab.
+    void showFocus();
     SheetTabButton* makeTab(const Uuid& sheetID);
 
     DocumentStore& store_;
@@ -135,6 +143,8 @@ private:
     std::optional<Uuid> shownSheetID_;
     QPropertyAnimation* scrollAnimation_;
     QPointer<PromptDialog> renamePrompt_;
+    // The tab a screen reader was last told has the focus.
+    QPointer<SheetTabButton> announced_;
 };
 
 } // namespace vell

@@ -1,6 +1,7 @@
 #include "Window/SheetTabButton.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 
@@ -72,6 +73,12 @@ void SheetTabButton::setSelected(bool selected) {
     update();
 }
 
+void SheetTabButton::setFocusShown(bool shown) {
+    if (shown == focusShown_) return;
+    focusShown_ = shown;
+    update();
+}
+
 QFont SheetTabButton::labelFont(bool selected) {
     return Fonts::system(textSize, selected ? QFont::DemiBold : QFont::Normal);
 }
@@ -104,6 +111,7 @@ void SheetTabButton::paintEvent(QPaintEvent*) {
     painter.setPen(selected_ ? accent : ink);
     painter.drawText(rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0), Qt::AlignCenter,
                      displayedText());
+    if (focusShown_) FocusRing::paint(painter, QRectF(rect()), cornerRadius, dark);
 }
 
 QPixmap SheetTabButton::dragPreview() const {

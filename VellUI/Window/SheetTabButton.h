@@ -1,8 +1,9 @@
 #pragma once
 
 // One tab of the sheet tab bar: the sheet's name on a rounded label, highlighted while the window shows
-// that sheet. A click selects, a double-click asks for a rename, a drag carries the sheet's id (to this
-// bar or another window's) and a tab takes dropped tabs onto its own place.
+// that sheet, with the focus ring while the bar has the keyboard's focus. A click selects, a double-click
+// asks for a rename, a drag carries the sheet's id (to this bar or another window's) and a tab takes dropped
+// tabs onto its own place.
 
 #ifndef Q_MOC_RUN
 // moc cannot read the standard headers these pull in; it needs nothing from them.
@@ -44,6 +45,9 @@ public:
     QString name() const { return text(); }
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // The bar has the keyboard's focus, which is on this tab: it shows the focus ring.
+    void setFocusShown(bool shown);
+    bool isFocusShown() const { return focusShown_; }
     void setDropHandler(DropHandler handler) { dropHandler_ = std::move(handler); }
 
     // The name as the tab shows it: cut off at the end when it does not fit.
@@ -85,6 +89,7 @@ private:
     Uuid sheetID_;
     Appearance& appearance_;
     bool selected_ = false;
+    bool focusShown_ = false;
     QPoint pressPosition_;
     bool dragArmed_ = false;
     DropHandler dropHandler_;

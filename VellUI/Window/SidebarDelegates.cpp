@@ -1,6 +1,7 @@
 #include "Window/SidebarDelegates.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Settings/UiText.h"
@@ -110,6 +111,8 @@ void SheetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             text, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     }
+    if (option.state & QStyle::State_HasFocus)
+        FocusRing::paint(*painter, QRectF(row.adjusted(rowInset, 1, -rowInset, -1)), selectionRadius, dark);
     painter->restore();
 }
 
@@ -186,6 +189,9 @@ void NamedValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(Theme::secondaryInk.resolve(dark));
     painter->drawText(valueRect, Qt::AlignVCenter | Qt::AlignRight,
                       QFontMetrics(valueFont).elidedText(value, Qt::ElideRight, valueRect.width()));
+    if (option.state & QStyle::State_HasFocus)
+        FocusRing::paint(*painter, QRectF(option.rect.adjusted(rowInset, 1, -rowInset, -1)), selectionRadius,
+                         dark);
     painter->restore();
 }
 

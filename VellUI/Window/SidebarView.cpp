@@ -1,6 +1,7 @@
 #include "Window/SidebarView.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
@@ -21,6 +22,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -60,7 +63,8 @@ void makePlainList(QListView& list) {
     list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setUniformItemSizes(true);
-    list.setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never by a click, which leaves the editor its caret.
+    list.setFocusPolicy(Qt::TabFocus);
     list.setMouseTracking(true);
     list.viewport()->setAutoFillBackground(false);
     list.setAutoFillBackground(false);
@@ -72,7 +76,7 @@ class NewSheetRowButton : public QAbstractButton {
 public:
     NewSheetRowButton(Appearance& appearance, QWidget* parent)
         : QAbstractButton(parent), appearance_(appearance) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFont(Fonts::system(buttonTextSize));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(&appearance_, &Appearance::changed, this, [this] { update(); });
@@ -98,6 +102,8 @@ protected:
         painter.setFont(font());
         painter.drawText(QRect(static_cast<int>(left + 2 * arm + 7), 0, width(), height()),
                          Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            FocusRing::paint(painter, QRectF(rect().adjusted(8, 2, -8, -2)), 6, appearance_.isDark());
     }
 
 private:
@@ -105,12 +111,24 @@ private:
 };
 
 // The named values: a row that moved to another line shows what it showed; its help is read when it
-// is shown, so only rows whose text changed are painted again.
+// is shown, so only rows whose text changed are painted again. Return or Space on a row puts its name in,
+// as a click does.
 class NamedValueListView : public QListView {
 public:
     using QListView::QListView;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool choose =
+            event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (choose && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            currentIndex().isValid()) {
+            emit clicked(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override {
         const bool unseen = !roles.isEmpty() && std::all_of(roles.begin(), roles.end(), [](int role) {
@@ -264,6 +282,9 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
     layout->addWidget(scrollArea_, 1);
     layout->addWidget(newSheetButton_);
 
+    // Tab goes down the column as it is shown.
+    QWidget::setTabOrder(sheetList_, namedValueList_);
+    QWidget::setTabOrder(namedValueList_, newSheetButton_);
     makePlainList(*sheetList_);
     sheetList_->setModel(sheetModel_);
     sheetList_->setItemDelegate(sheetDelegate_);
@@ -276,6 +297,14 @@ SidebarView::SidebarView(SheetSession& session, SheetListModel& sheets, AppSetti
     connect(sheetList_, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const auto id = sheetModel_->sheetID(index.row())) select(*id);
     });
+    // The keys move through the rows as they move through the tabs: the row they reach is shown.
+    connect(sheetList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!sheetList_->hasFocus()) return;
+                if (const auto id = sheetModel_->sheetID(current.row()); id && id != session_.sheetID())
+                    select(*id);
+            });
+    sheetList_->installEventFilter(this);
     connect(sheetList_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const auto id = sheetModel_->sheetID(index.row())) startRename(*id);
     });
@@ -415,17 +444,24 @@ void SidebarView::insertNamedValue(int row) {
 
 QMenu* SidebarView::makeContextMenu(const Uuid& sheetID, QWidget* parent) {
     auto* menu = new QMenu(parent);
-    menu->addAction(uiText("名前を変更", "Rename"), this, [this, sheetID] { startRename(sheetID); });
+    menu->addAction(uiText("名前を変更(&R)", "&Rename"), this, [this, sheetID] { startRename(sheetID); });
     // The copy shows in the window it was made from.
-    menu->addAction(uiText("複製", "Duplicate"), this, [this, sheetID] { session_.duplicateSheet(sheetID); });
+    menu->addAction(uiText("複製(&U)", "D&uplicate"), this,
+                    [this, sheetID] { session_.duplicateSheet(sheetID); });
     menu->addSeparator();
-    QAction* remove =
-        menu->addAction(uiText("削除", "Delete"), this, [this, sheetID] { store_.deleteSheet(sheetID); });
+    QAction* remove = menu->addAction(uiText("削除(&D)", "&Delete"), this,
+                                      [this, sheetID] { store_.deleteSheet(sheetID); });
     remove->setEnabled(store_.sheets().size() >= 2);
     return menu;
 }
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event) {
+    // The keys start on the row of the window's sheet.
+    if (watched == sheetList_ && event->type() == QEvent::FocusIn) {
+        if (const auto shown = session_.sheetID())
+            sheetList_->selectionModel()->setCurrentIndex(sheetModel_->index(sheetModel_->row(*shown)),
+                                                          QItemSelectionModel::NoUpdate);
+    }
     if (watched == renameEditor_ && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return true;

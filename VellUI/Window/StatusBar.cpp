@@ -1,6 +1,7 @@
 #include "Window/StatusBar.h"
 
 #include "Appearance/Appearance.h"
+#include "Appearance/FocusRing.h"
 #include "Appearance/Fonts.h"
 #include "Appearance/Theme.h"
 #include "Engine/L10n.h"
@@ -88,7 +89,8 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Copy) && hasSelectedText() && isCut()) {
+        // Reached by the keys with nothing selected, the total is copied whole.
+        if (event->matches(QKeySequence::Copy) && (!hasSelectedText() || isCut())) {
             copyWhole();
             return;
         }
@@ -144,7 +146,11 @@ StatusBar::StatusBar(SheetSession& session, AppSettings& settings, Appearance& a
     count_->setFont(Fonts::system(smallTextSize));
     totalLabel_->setFont(Fonts::system(smallTextSize));
     totalValue_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Tab reaches it too, so that the keys alone can copy it.
+    totalValue_->setFocusPolicy(Qt::StrongFocus);
     totalValue_->setCursor(Qt::IBeamCursor);
+    // Its ring is drawn around it on the row, where there is room for one.
+    totalValue_->installEventFilter(this);
     fitHeight();
     connect(&session_, &SheetSession::resultsChanged, this, &StatusBar::refresh);
     connect(&settings, &AppSettings::engineSettingsChanged, this, &StatusBar::refresh);
@@ -214,6 +220,14 @@ void StatusBar::paintEvent(QPaintEvent*) {
     QColor hairline = Theme::separator.resolve(dark);
     hairline.setAlphaF(hairline.alphaF() * hairlineOpacity);
     painter.fillRect(QRect(0, 0, width(), 1), hairline);
+    if (totalValue_->hasFocus())
+        FocusRing::paint(painter, QRectF(totalValue_->geometry().adjusted(-5, -3, 5, 3)), 5, dark);
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == totalValue_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vell

@@ -2,7 +2,8 @@
 
 // The last row of a window's sheet column: how many lines of the window's sheet gave a value, and on
 // the right the total of its number values when they can be added up. The total can be selected and
-// copied; where the row is too narrow for it, it is shortened as an answer is and shows whole on hover.
+// copied, also from the keyboard, with a focus ring around it while it has the focus; where the row is too
+// narrow for it, it is shortened as an answer is and shows whole on hover.
 
 #include "Appearance/ColorPair.h"
 
@@ -42,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class TotalValue;

@@ -16,8 +16,9 @@ struct VellWindow {
     static constexpr QSize defaultSize{1040, 720};
     // The smallest window where the screen has room for it.
     static constexpr QSize minimumSize{720, 600};
-    // The least a screen with less room may take the smallest window down to: the editor with its
-    // answers, the tabs and the status bar are still whole there (the keypad gives way first).
+    // The least width a screen with less room may take the smallest window down to while it has
+    // room for this: the editor with its answers, the tabs and the status bar are whole there (the
+    // keypad gives way first). A screen with less room still takes it down to its room.
     static constexpr QSize compactSize{480, 400};
 };
 

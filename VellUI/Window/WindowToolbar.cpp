@@ -7,6 +7,7 @@
 #include "Settings/UiText.h"
 #include "Settings/ViewSwitches.h"
 #include "Stores/SheetSession.h"
+#include "Window/AccessKeys.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
 #include "Window/ToolbarIcons.h"
@@ -79,7 +80,7 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
     connect(&switches_, &ViewSwitches::showGraphChanged, this, &WindowToolbar::refresh);
     connect(&switches_, &ViewSwitches::showKeypadChanged, this, &WindowToolbar::refresh);
     if (SheetColumn* column = root_.column())
-        connect(column, &SheetColumn::keypadGivesWayChanged, this, &WindowToolbar::refresh);
+        connect(column, &SheetColumn::keypadRoomChanged, this, &WindowToolbar::refresh);
     connect(&preferences_, &AppSettings::languageChanged, this, &WindowToolbar::refresh);
     connect(&root_.session(), &SheetSession::resultsChanged, this, &WindowToolbar::updateGraphVisibility);
     // The icons take the ink of the toolbar's palette, which follows light and dark.
@@ -90,7 +91,7 @@ WindowToolbar::WindowToolbar(QToolBar& toolbar, RootView& root, Commands command
 }
 
 QString WindowToolbar::functionEntryText(const std::string& label, const std::string& note) {
-    return QString::fromStdString(label + " \u2014 " + note).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return AccessKeys::escaped(label + " \u2014 " + note);
 }
 
 void WindowToolbar::findPointer() {
@@ -122,15 +123,36 @@ void WindowToolbar::rebuildFunctionMenu() {
     for (QMenu* submenu : old)
         delete submenu;
     for (const CatalogGroup& group : FunctionCatalog::categories()) {
-        QMenu* submenu = functionMenu_->addMenu(
-            QString::fromStdString(group.title).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QMenu* submenu = functionMenu_->addMenu(AccessKeys::escaped(group.title));
         for (const FunctionItem& item : group.items) {
             QAction* entry = submenu->addAction(functionEntryText(item.label, item.note));
             const InsertSnippet snippet{item.snippet, item.caretBack, false};
             connect(entry, &QAction::triggered, this,
                     [this, snippet] { emit root_.editorCommands().insertSnippet(snippet); });
         }
+        AccessKeys::assign(*submenu);
     }
+    AccessKeys::assign(*functionMenu_);
+}
+
+QString WindowToolbar::keypadRoomText() const {
+    const SheetColumn* column = root_.column();
+    switch (column ? column->keypadRoom() : SheetColumn::KeypadRoom::shown) {
+    case SheetColumn::KeypadRoom::shown:
+        break;
+    case SheetColumn::KeypadRoom::largerWindow:
+        return uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
+                      "The window has no room for the keypad: make it larger to show it.");
+    case SheetColumn::KeypadRoom::smallerKeypad:
+        return uiText("この画面と表示倍率では、このサイズのキーパッドを表示する余地がありません。"
+                      "設定で小さいキーパッドを選ぶと表示されます。",
+                      "This screen has no room for a keypad of this size at this scale: choose a smaller "
+                      "keypad in Settings to show it.");
+    case SheetColumn::KeypadRoom::none:
+        return uiText("この画面と表示倍率では、キーパッドを表示する余地がありません。",
+                      "This screen has no room for the keypad at this scale.");
+    }
+    return uiText("キーパッドを隠す", "Hide the keypad");
 }
 
 void WindowToolbar::updateGraphVisibility() {
@@ -174,13 +196,7 @@ void WindowToolbar::refresh() {
     keypad_->setChecked(keypadShown);
     keypad_->setText(uiText("キーパッド", "Keypad"));
     keypad_->setIcon(ToolbarIcons::keypad(ink, keypadShown));
-    const SheetColumn* column = root_.column();
-    const QString keypadTip =
-        column && column->keypadGivesWay()
-            ? uiText("ウインドウにキーパッドを表示する余地がありません。広げると表示されます。",
-                     "The window has no room for the keypad: make it larger to show it.")
-        : keypadShown ? uiText("キーパッドを隠す", "Hide the keypad")
-                      : uiText("キーパッドを表示", "Show the keypad");
+    const QString keypadTip = keypadShown ? keypadRoomText() : uiText("キーパッドを表示", "Show the keypad");
     // A tip still up from before would tell what no longer holds.
     if (keypadTip != keypad_->toolTip() && QToolTip::isVisible() && QToolTip::text() == keypad_->toolTip())
         QToolTip::hideText();
@@ -192,7 +208,7 @@ void WindowToolbar::refresh() {
 
     settingsItem_->setText(uiText("設定", "Settings"));
     settingsItem_->setIcon(ToolbarIcons::settings(ink));
-    settingsItem_->setToolTip(uiText("設定", "Settings"));
+    settingsItem_->setToolTip(withShortcut("設定", "Settings", commands_.settings));
 }
 
 } // namespace vell

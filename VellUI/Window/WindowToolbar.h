@@ -4,7 +4,8 @@
 // window, the function menu and the settings. Icon-only, each with its tooltip. The switches are the
 // shared view switches, so every window's items follow a change made in any of them; the function
 // menu inserts into this window's editor only. While the window has no room for the keypad, its
-// switch still shows the choice, and a press says why no keypad shows instead of changing it.
+// switch still shows the choice, and a press says why no keypad shows instead of changing it: the
+// window is too small, or the screen has no room at this scale.
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,7 @@ public:
     struct Commands {
         QAction* newSheet = nullptr;
         QAction* newWindow = nullptr;
+        QAction* settings = nullptr;
     };
 
     // Appends the items to `toolbar`, whose palette gives the icons their ink.
@@ -45,10 +47,12 @@ public:
     QAction* functions() const { return functions_; }
     QAction* settings() const { return settingsItem_; }
     QToolButton* functionButton() const { return functionButton_; }
-    // One submenu per catalog group, rebuilt from the catalog each time the menu is about to show.
+    // One submenu per catalog group, rebuilt from the catalog each time the menu is about to show; every
+    // group and entry with an access key of its own within its menu.
     QMenu* functionMenu() const { return functionMenu_; }
 
-    // What the menu shows for one entry: "label — note", with "&" kept as itself.
+    // What the menu shows for one entry before it is given its access key: "label — note", with "&"
+    // kept as itself.
     static QString functionEntryText(const std::string& label, const std::string& note);
 
 private:
@@ -58,6 +62,9 @@ private:
     void findPointer();
     void updateGraphVisibility();
     void toggleKeypad();
+    // What the keypad's switch says while it is on: where the room for a keypad that gives way would
+    // come from, if anywhere.
+    QString keypadRoomText() const;
     // Titles, tooltips and icons for the language, the switches and the palette.
     void refresh();
 

@@ -11,6 +11,7 @@
 #include "Stores/DocumentStore.h"
 #include "Stores/SheetSession.h"
 #include "Support/EngineSettingsScope.h"
+#include "Support/MenuText.h"
 #include "Support/TempDefaults.h"
 #include "Support/TestContext.h"
 #include "VellApp.h"

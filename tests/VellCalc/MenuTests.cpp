@@ -1,10 +1,16 @@
 #include "AppTestSupport.h"
+#include "Dialogs/WindowDialog.h"
 #include "Document/SheetSize.h"
 #include "Window/RootView.h"
+#include "Window/SheetColumn.h"
+#include "Window/SheetTabBar.h"
+#include "Window/SidebarView.h"
+#include "Window/WindowToolbar.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 namespace {
@@ -28,13 +34,14 @@ struct Label {
 };
 
 const Label labels[] = {
-    {Command::newSheet, "新しいシート", "New Sheet", QKeySequence(Qt::CTRL | Qt::Key_N)},
-    {Command::newWindow, "新しいウインドウ", "New Window", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N)},
-    {Command::closeWindow, "ウインドウを閉じる", "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
-    {Command::quit, "終了", "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-    {Command::undo, "取り消す", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-    {Command::redo, "やり直す", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-    {Command::help, "Vell の使い方", "Vell Help", QKeySequence(Qt::CTRL | Qt::Key_Slash)},
+    {Command::newSheet, "新しいシート(&N)", "&New Sheet", QKeySequence(Qt::CTRL | Qt::Key_N)},
+    {Command::newWindow, "新しいウインドウ(&W)", "New &Window", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N)},
+    {Command::closeWindow, "ウインドウを閉じる(&C)", "&Close Window", QKeySequence(Qt::CTRL | Qt::Key_W)},
+    {Command::quit, "終了(&Q)", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+    {Command::undo, "取り消す(&U)", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+    {Command::redo, "やり直す(&R)", "&Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+    {Command::settings, "設定(&S)…", "&Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+    {Command::help, "Vell の使い方(&H)", "Vell &Help", QKeySequence(Qt::CTRL | Qt::Key_Slash)},
 };
 
 std::vector<QString> menuTitles(MainWindow& window) {
@@ -58,10 +65,89 @@ TEST_F(MenuTest, LabelsAndShortcutsInBothLanguagesFollowAChangeAtOnce) {
             EXPECT_EQ(window.action(label.command)->shortcutContext(), Qt::WindowShortcut);
         }
         const std::vector<QString> titles =
-            english ? std::vector<QString>{"File", "Edit", "Sheets", "Help"}
-                    : std::vector<QString>{"ファイル", "編集", "シート", "ヘルプ"};
+            english ? std::vector<QString>{"&File", "&Edit", "&Sheets", "&Help"}
+                    : std::vector<QString>{"ファイル(&F)", "編集(&E)", "シート(&S)", "ヘルプ(&H)"};
         EXPECT_EQ(menuTitles(window), titles);
     }
+}
+
+// Each entry, and each menu in its bar or menu, has an access key that none of its neighbours shares.
+void expectOwnAccessKeys(const QList<QAction*>& entries, const QString& where) {
+    std::vector<QString> taken;
+    for (const QAction* entry : entries) {
+        if (entry->isSeparator()) continue;
+        const QString key = QKeySequence::mnemonic(entry->text()).toString();
+        EXPECT_FALSE(key.isEmpty()) << where.toStdString() << ": " << entry->text().toStdString();
+        if (key.isEmpty()) continue;
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), key), 0)
+            << where.toStdString() << ": " << entry->text().toStdString() << " shares " << key.toStdString();
+        taken.push_back(key);
+    }
+}
+
+// The menu bar's menus, the function menu with its groups, and a tab's and a sidebar row's menus.
+TEST_F(MenuTest, EveryMenuAndEntryHasAnAccessKeyOfItsOwnInBothLanguages) {
+    MainWindow& window = open();
+    for (const AppLanguage language : {AppLanguage::japanese, AppLanguage::english}) {
+        SCOPED_TRACE(language == AppLanguage::english ? "English" : "Japanese");
+        settings().setLanguage(language);
+        settle();
+        expectOwnAccessKeys(window.menuBar()->actions(), "the menu bar");
+        std::vector<QMenu*> menus;
+        for (const QAction* title : window.menuBar()->actions())
+            menus.push_back(title->menu());
+        QMenu& functions = *window.windowToolbar().functionMenu();
+        functions.popup(QPoint(0, 0));
+        settle();
+        menus.push_back(&functions);
+        for (const QAction* group : functions.actions())
+            if (group->menu()) menus.push_back(group->menu());
+        const std::unique_ptr<QMenu> tabMenu(
+            window.rootView().column()->tabBar()->makeContextMenu(sheetAt(1).id));
+        const std::unique_ptr<QMenu> rowMenu(window.rootView().sidebar()->makeContextMenu(sheetAt(1).id));
+        menus.push_back(tabMenu.get());
+        menus.push_back(rowMenu.get());
+        for (const QMenu* menu : menus)
+            expectOwnAccessKeys(menu->actions(), menu->title());
+        functions.hide();
+        settle();
+    }
+}
+
+// Alt and a menu's letter open that menu, also from the editor, and type nothing into the sheet.
+TEST_F(MenuTest, AltAndAMenusLetterOpenItInsteadOfTypingIntoTheSheet) {
+    MainWindow& window = open();
+    typeAtEnd(window, "\nprice = 1200");
+    const std::string typed = store().currentSheet().text;
+    CalcTextView& editor = editorOf(window);
+    const QList<QAction*> titles = window.menuBar()->actions();
+    for (const AppLanguage language : {AppLanguage::japanese, AppLanguage::english}) {
+        settings().setLanguage(language);
+        settle();
+        for (const auto& [letter, menu] : {std::pair{Qt::Key_F, 0}, std::pair{Qt::Key_E, 1},
+                                           std::pair{Qt::Key_S, 2}, std::pair{Qt::Key_H, 3}}) {
+            SCOPED_TRACE(titles[menu]->text().toStdString());
+            editor.setFocus();
+            settle();
+            QTest::keyClick(&editor, letter, Qt::AltModifier);
+            settle();
+            EXPECT_EQ(QApplication::activePopupWidget(), titles[menu]->menu());
+            if (QWidget* open = QApplication::activePopupWidget()) QTest::keyClick(open, Qt::Key_Escape);
+            settle();
+        }
+    }
+    EXPECT_EQ(store().currentSheet().text, typed);
+}
+
+// Control and comma, typed in the editor, open the settings of the window it is typed in.
+TEST_F(MenuTest, ControlCommaOpensTheSettingsOfItsWindow) {
+    MainWindow& first = open();
+    MainWindow& second = open();
+    editorOf(second).setFocus();
+    press(second, Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(second.rootView().openDialog(WindowDialogKind::settings));
+    EXPECT_FALSE(first.rootView().openDialog(WindowDialogKind::settings));
+    second.rootView().openDialog(WindowDialogKind::settings)->dismiss();
 }
 
 TEST_F(MenuTest, TheSheetsMenuListsTheFirstNineByNameWithControlDigits) {
@@ -72,7 +158,9 @@ TEST_F(MenuTest, TheSheetsMenuListsTheFirstNineByNameWithControlDigits) {
         store().renameSheet(sheetAt(i).id, "S" + std::to_string(i + 1));
     settle();
 
-    const std::vector<QString> expected{"S1", "S2", "S3", "S4", "S5", "S6", "S7", "S8", "S9"};
+    // Each sheet's number is its access key too.
+    const std::vector<QString> expected{"&1 S1", "&2 S2", "&3 S3", "&4 S4", "&5 S5",
+                                        "&6 S6", "&7 S7", "&8 S8", "&9 S9"};
     EXPECT_EQ(itemTexts(*window.sheetsMenu()), expected);
     const QList<QAction*> items = window.sheetsMenu()->actions();
     for (int i = 0; i < items.size(); ++i)
@@ -88,9 +176,9 @@ TEST_F(MenuTest, ASheetNameShowsVerbatimWithItsAmpersand) {
     store().renameSheet(sheetAt(0).id, "Lists, Text & Graphs");
     settle();
     const QAction* item = window.sheetsMenu()->actions().first();
-    EXPECT_EQ(item->text(), "Lists, Text && Graphs");
+    EXPECT_EQ(item->text(), "&1 Lists, Text && Graphs");
     // What the menu draws: the doubled sign is one "&", not a mnemonic.
-    EXPECT_EQ(QAction(item->text()).iconText(), "Lists, Text & Graphs");
+    EXPECT_EQ(QAction(item->text()).iconText(), "1 Lists, Text & Graphs");
 }
 
 TEST_F(MenuTest, ItemsAreRebuiltOnlyWhenIdsNamesOrOrderChange) {
@@ -133,7 +221,7 @@ TEST_F(MenuTest, ARenameRelabelsItsItem) {
     MainWindow& window = open();
     store().renameSheet(sheetAt(1).id, "Renamed");
     settle();
-    EXPECT_EQ(itemTexts(*window.sheetsMenu()).at(1), "Renamed");
+    EXPECT_EQ(itemTexts(*window.sheetsMenu()).at(1), "&2 Renamed");
 }
 
 TEST_F(MenuTest, UndoInTheEditorStepsTheSheetsHistory) {

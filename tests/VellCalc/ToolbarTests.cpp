@@ -22,6 +22,7 @@ using testsupport::activate;
 using testsupport::editorOf;
 using testsupport::settle;
 using testsupport::VellAppTest;
+using testsupport::withoutAccessKey;
 
 class ToolbarTest : public VellAppTest {
 protected:
@@ -62,22 +63,25 @@ protected:
         settle();
         QMenu* submenu = nullptr;
         for (QAction* action : menu.actions())
-            if (action->menu() && action->text().replace("&&", "&") == QString::fromStdString(group))
+            if (action->menu() && withoutAccessKey(action->text()) == QString::fromStdString(group))
                 submenu = action->menu();
         ASSERT_TRUE(submenu) << group;
         QAction* chosen = nullptr;
         for (QAction* action : submenu->actions())
-            if (action->text().startsWith(QString::fromStdString(label + " \u2014 "))) chosen = action;
+            if (withoutAccessKey(action->text()).startsWith(QString::fromStdString(label + " \u2014 ")))
+                chosen = action;
         ASSERT_TRUE(chosen) << label;
         chosen->trigger();
         menu.hide();
         settle();
     }
-    // The menu's entries: a submenu as "title >", an entry as its text.
+    // The menu's entries as it shows them: a submenu as "title >", an entry as its text.
     static std::vector<std::string> entries(const QMenu& menu) {
         std::vector<std::string> shown;
-        for (const QAction* action : menu.actions())
-            shown.push_back((action->menu() ? action->text() + " >" : action->text()).toStdString());
+        for (const QAction* action : menu.actions()) {
+            const QString text = withoutAccessKey(action->text());
+            shown.push_back((action->menu() ? text + " >" : text).toStdString());
+        }
         return shown;
     }
 };
@@ -91,11 +95,11 @@ TEST_F(ToolbarTest, FiveItemsWithTheirTooltipsInEitherLanguageAndGraphLeadsOnceP
     const Case cases[] = {
         {AppLanguage::english,
          {"New sheet (Ctrl+N)", "New window (Ctrl+Alt+N)", "Hide the keypad",
-          "Insert a function at the cursor", "Settings"},
+          "Insert a function at the cursor", "Settings (Ctrl+,)"},
          "Hide the graph"},
         {AppLanguage::japanese,
          {"新しいシート（Ctrl+N）", "新しいウインドウ（Ctrl+Alt+N）", "キーパッドを隠す",
-          "関数をカーソル位置に挿入", "設定"},
+          "関数をカーソル位置に挿入", "設定（Ctrl+,）"},
          "グラフを隠す"},
     };
     MainWindow& window = open();
@@ -270,14 +274,13 @@ TEST_F(ToolbarTest, TheFunctionMenuListsTheCatalogInEitherLanguageOneSubmenuPerG
         settle();
         std::vector<std::string> groups;
         for (const CatalogGroup& group : FunctionCatalog::categories())
-            groups.push_back(QString::fromStdString(group.title).replace("&", "&&").toStdString() + " >");
+            groups.push_back(group.title + " >");
         EXPECT_EQ(entries(menu), groups);
         const auto categories = FunctionCatalog::categories();
         for (std::size_t g = 0; g < categories.size() && g < std::size_t(menu.actions().size()); ++g) {
             std::vector<std::string> expected;
             for (const FunctionItem& item : categories[g].items)
-                expected.push_back(
-                    QString::fromStdString(item.label + " — " + item.note).replace("&", "&&").toStdString());
+                expected.push_back(item.label + " — " + item.note);
             QMenu* submenu = menu.actions()[static_cast<qsizetype>(g)]->menu();
             ASSERT_NE(submenu, nullptr);
             EXPECT_EQ(entries(*submenu), expected);

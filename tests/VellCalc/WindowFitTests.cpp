@@ -1,6 +1,6 @@
 // The window as the screen gives it room. ctest runs these tests on the suites' own desktop screen and
 // again on the screens the program was tried on, each at its scale (VELL_TEST_SCREEN): 1920 × 1080 at
-// 150 % and 200 %, 1366 × 768 at 125 %.
+// 150 % and 200 %, 1366 × 768 at 125 % and 200 %.
 
 #include "AppTestSupport.h"
 #include "Dialogs/WindowDialog.h"
@@ -12,6 +12,7 @@
 #include "Settings/ResultColumn.h"
 #include "Window/StatusBar.h"
 #include "Window/VellWindow.h"
+#include "Window/WindowToolbar.h"
 #include "WindowFit.h"
 #include "WindowPlaces.h"
 
@@ -121,10 +122,10 @@ TEST_F(WindowFitTest, TheFirstWindowTakesAtMostTheScreensRoomWithItsFrame) {
     const QSize framed = window.frameGeometry().size();
     EXPECT_LE(framed.width(), room.width());
     EXPECT_LE(framed.height(), room.height());
-    // It can always be made to fit again.
+    // It can always be made to fit again, at every scale.
     const QSize smallest = window.minimumSize().grownBy(frame);
-    EXPECT_LE(smallest.height(), std::max(room.height(), VellWindow::compactSize.height()));
-    EXPECT_LE(smallest.width(), std::max(room.width(), VellWindow::compactSize.width()));
+    EXPECT_LE(smallest.height(), room.height());
+    EXPECT_LE(smallest.width(), room.width());
     expectTheSheetWhole(window);
     if (window.rootView().keypad()->isVisible()) expectEveryKeyWhole(window);
     // The keypad leaves the editor about eight rows of the sheet, or gives way to them.
@@ -133,6 +134,60 @@ TEST_F(WindowFitTest, TheFirstWindowTakesAtMostTheScreensRoomWithItsFrame) {
         EXPECT_GE(editor.viewport()->height(), SheetColumn::editorLeastRows * editor.rowPitch())
             << "the editor above the keypad, " << window.height() << " high";
     }
+}
+
+// Made as small as it may be, the window still shows its sheet whole, the Total and the status line on
+// the screen: the keypad has given way first.
+TEST_F(WindowFitTest, TheSmallestWindowShowsItsSheetWholeOnTheScreen) {
+    MainWindow& window = open();
+    window.resize(window.minimumSize());
+    settle();
+    EXPECT_EQ(window.size(), window.minimumSize());
+    EXPECT_TRUE(
+        roomOf(window).contains(window.geometry().marginsAdded(window.windowHandle()->frameMargins())))
+        << window.height() << " high on a room " << roomOf(window).height() << " high";
+    expectTheSheetWhole(window);
+    if (window.rootView().keypad()->isVisible()) expectEveryKeyWhole(window);
+}
+
+// Where the keypad gives way in a window as large as its screen has room for, its switch does not ask for
+// a larger window: it says that the screen has no room at this scale, or that a smaller keypad fits, which
+// then shows. A window the screen has room to enlarge asks for that.
+TEST_F(WindowFitTest, WhereTheKeypadGivesWayItsSwitchSaysWhereTheRoomIs) {
+    MainWindow& window = open();
+    SheetColumn& column = *window.rootView().column();
+    const QAction& item = *window.windowToolbar().keypad();
+    window.setGeometry(roomOf(window).marginsRemoved(window.windowHandle()->frameMargins()));
+    settle();
+    switch (column.keypadRoom()) {
+    case SheetColumn::KeypadRoom::shown:
+        EXPECT_EQ(item.toolTip(), "Hide the keypad");
+        window.resize(window.minimumSize());
+        settle();
+        if (column.keypadGivesWay()) {
+            EXPECT_EQ(column.keypadRoom(), SheetColumn::KeypadRoom::largerWindow);
+            EXPECT_EQ(item.toolTip(), "The window has no room for the keypad: make it larger to show it.");
+        }
+        break;
+    case SheetColumn::KeypadRoom::largerWindow:
+        ADD_FAILURE() << "a window as large as the screen's room asks to be made larger";
+        break;
+    case SheetColumn::KeypadRoom::smallerKeypad:
+        EXPECT_EQ(item.toolTip().toStdString(), "This screen has no room for a keypad of this size at this "
+                                                "scale: choose a smaller keypad in Settings to show it.");
+        settings().setKeypadSize(KeypadSizeSetting::small);
+        settle();
+        EXPECT_TRUE(window.rootView().keypad()->isVisible());
+        expectEveryKeyWhole(window);
+        break;
+    case SheetColumn::KeypadRoom::none:
+        EXPECT_EQ(item.toolTip(), "This screen has no room for the keypad at this scale.");
+        settings().setLanguage(AppLanguage::japanese);
+        settle();
+        EXPECT_EQ(item.toolTip(), "この画面と表示倍率では、キーパッドを表示する余地がありません。");
+        break;
+    }
+    expectTheSheetWhole(window);
 }
 
 // On a busy machine the desktop may tell the frame it put around a new window long after the window

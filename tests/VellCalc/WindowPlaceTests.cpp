@@ -34,11 +34,14 @@ TEST(WindowPlaces, TheSmallestWindowAndTheFirstOneYieldToTheScreensRoom) {
         {"1920 × 1080 at 200 %", roomOf(1920, 1080, 2), {480, 485}, {960, 485}},
         {"1366 × 768", roomOf(1366, 768, 1), {683, 600}, {1040, 698}},
         {"1366 × 768 at 125 %", roomOf(1366, 768, 1.25), {546, 550}, {1040, 550}},
+        {"1366 × 768 at 200 %", roomOf(1366, 768, 2), {480, 329}, {683, 329}},
         // Two windows tiled side by side get half the width each.
         {"1280 × 800", roomOf(1280, 800, 1), {640, 600}, {1040, 720}},
-        // Below the compact size nothing gives way any more.
+        // Below the compact width nothing gives way to a second window; below its height the
+        // smallest window is as high as the room.
         {"800 × 480", roomOf(800, 480, 1), {480, 410}, {800, 410}},
-        {"640 × 400", QRect(0, 0, 640, 400), {480, 400}, {640, 400}},
+        {"640 × 400", QRect(0, 0, 640, 400), {480, 360}, {640, 360}},
+        {"800 × 600 at 200 %", roomOf(800, 600, 2), {400, 245}, {400, 245}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WindowPlaces::minimumOn(c.screen), c.minimum) << c.what;
@@ -209,9 +212,9 @@ TEST(WindowPlaces, TheBottomOfAWindowsFrameIsKeptOnItsScreen) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowPlaces::bottomKeptOn(c.geometry, small, frame), c.kept) << c.what;
-    // Never below the smallest window there.
+    // On a screen lower than the compact window, as high as its room.
     EXPECT_EQ(WindowPlaces::bottomKeptOn({0, 0, 800, 600}, QRect(0, 0, 960, 400), frame),
-              QRect(0, 20, 800, 400));
+              QRect(0, 20, 800, 375));
 }
 
 class WindowPlaceTest : public VellAppTest {

@@ -30,10 +30,11 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-// Keys held 20 ms before they drag, and no animations, unless a test asks for them.
+// Keys held 20 ms before they drag, no animations, and a dragged key scrolling the panel as fast as the
+// event loop turns, unless a test asks otherwise.
 CatalogTiming quickCatalog() {
     return CatalogTiming{std::chrono::milliseconds(20), std::chrono::milliseconds(0),
-                         std::chrono::milliseconds(0)};
+                         std::chrono::milliseconds(0), std::chrono::milliseconds(1)};
 }
 
 Ids functionIds() {
@@ -227,7 +228,7 @@ TEST_F(CatalogPanelTest, TheLanguageRetitlesAnOpenPanelAndAStoredArrangementStil
     EXPECT_EQ(grid().titles()[0]->text(), "換算");
     EXPECT_EQ(grid().titles()[1]->text(), "お金");
     EXPECT_EQ(cell("km").toolTip(), "キロメートル");
-    EXPECT_EQ(cell("km").rearrangeAction().text(), "キーを並べ替える");
+    EXPECT_EQ(cell("km").rearrangeAction().text(), "キーを並べ替える(&R)");
     EXPECT_EQ(grid().shownOrder()[1], (Ids{"km", "円", "万円", "$", "€"}));
     EXPECT_EQ(storedOrder(defaults, "vell.keyLayout.units")["お金"], (Ids{"km", "円", "万円", "$", "€"}));
 
@@ -246,7 +247,7 @@ TEST_F(CatalogPanelTest, WhileArrangingKeysInsertNothingAndOfferNoTipOrMenu) {
     EXPECT_EQ(sqrt.toolTip(), "Square root");
     EXPECT_EQ(sqrt.contextMenuPolicy(), Qt::ActionsContextMenu);
     ASSERT_EQ(sqrt.actions().size(), 1);
-    EXPECT_EQ(sqrt.actions()[0]->text(), "Rearrange Keys");
+    EXPECT_EQ(sqrt.actions()[0]->text(), "&Rearrange Keys");
     EXPECT_FALSE(panel().header().isVisible());
 
     sqrt.actions()[0]->trigger();
@@ -486,7 +487,8 @@ TEST_F(CatalogPanelTest, AKeyHeldNearAnEdgeScrollsThePanelUntilItReachesAGroupOu
     // Held at the top edge: the panel scrolls up to its top.
     const QPoint edge(middle.x(), 3);
     moveTo(grid().mapFrom(&viewport, edge));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 0; }, 4000)) << "stopped at " << bar.value();
+    // Waited for as long as it takes: the steps come as often as the machine lets them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.value() == 0; }, 60000)) << "stopped at " << bar.value();
     EXPECT_LT(QLineF(grid().draggedCopy()->centre(), grid().mapFrom(&viewport, edge)).length(), 1.5)
         << "the dragged key stays under the pointer while the keys scroll past";
     ASSERT_TRUE(viewport.rect().contains(inViewport("円")));

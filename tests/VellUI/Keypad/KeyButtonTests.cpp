@@ -42,10 +42,11 @@ protected:
 
 TEST_F(KeyButtonTest, AClickSendsTheKeyOnceAndNeverTakesTheFocus) {
     KeyButton& seven = make(K::text("7", "7"));
-    EXPECT_EQ(seven.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(seven.focusPolicy(), Qt::TabFocus) << "Tab reaches it, a click does not";
     EXPECT_EQ(seven.text(), "7");
     Hand::click(seven);
     EXPECT_EQ(sent, std::vector<KeypadKey>{K::text("7", "7")});
+    EXPECT_FALSE(seven.hasFocus());
 
     // Held long and slid: still one key, at the release.
     Hand::press(seven);

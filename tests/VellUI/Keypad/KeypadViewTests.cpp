@@ -324,8 +324,9 @@ TEST_F(KeypadViewTest, UndoAndRedoFollowTheFlags) {
     EXPECT_EQ(painted.paints, 0);
     Hand::click(*view->hideButton());
     EXPECT_EQ(hides, 1);
+    // Tab reaches every button; a click takes the focus from none.
     for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
-        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->text().toStdString();
+        EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << button->text().toStdString();
 }
 
 TEST_F(KeypadViewTest, NamesTooltipsAndAccessibleNamesInBothLanguages) {

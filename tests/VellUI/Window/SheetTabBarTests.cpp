@@ -1,6 +1,7 @@
 #include "Appearance/Appearance.h"
 #include "Dialogs/PromptDialog.h"
 #include "Stores/SheetSession.h"
+#include "Support/MenuText.h"
 #include "Window/SheetListTestSupport.h"
 #include "Window/SheetTabBar.h"
 #include "Window/SheetTabButton.h"
@@ -29,6 +30,7 @@ using testsupport::NamedSheets;
 using testsupport::oldStamp;
 using testsupport::settle;
 using testsupport::sheetID;
+using testsupport::withoutAccessKey;
 
 // A window of its own holding one tab bar over its own session.
 struct TabWindow {
@@ -59,7 +61,7 @@ struct TabWindow {
     QAction* menuItem(std::size_t number, const QString& text) {
         menus.emplace_back(bar.makeContextMenu(sheetID(number)));
         for (QAction* action : menus.back()->actions())
-            if (action->text() == text) return action;
+            if (withoutAccessKey(action->text()) == text) return action;
         ADD_FAILURE() << "no menu item " << text.toStdString();
         return nullptr;
     }
@@ -119,7 +121,7 @@ TEST_F(SheetTabBarTest, MenuItemsAreEnabledAsTheSheetsPlaceAllows) {
         std::unique_ptr<QMenu> menu(window.bar.makeContextMenu(sheetID(c.tab)));
         std::vector<std::pair<std::string, bool>> items;
         for (QAction* action : menu->actions())
-            items.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(),
+            items.emplace_back(action->isSeparator() ? "-" : withoutAccessKey(action->text()).toStdString(),
                                action->isEnabled());
         const std::vector<std::pair<std::string, bool>> expected{
             {"Rename", true},          {"Duplicate", true}, {"-", true},          {"← Move Left", c.left},
@@ -136,7 +138,7 @@ TEST_F(SheetTabBarTest, MenuSpeaksJapanese) {
     std::unique_ptr<QMenu> menu(window.bar.makeContextMenu(sheetID(1)));
     QStringList texts;
     for (QAction* action : menu->actions())
-        if (!action->isSeparator()) texts << action->text();
+        if (!action->isSeparator()) texts << withoutAccessKey(action->text());
     EXPECT_EQ(texts, (QStringList{"名前を変更", "複製", "← 左へ移動", "右へ移動 →", "削除"}));
 }
 

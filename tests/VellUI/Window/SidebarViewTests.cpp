@@ -4,6 +4,7 @@
 #include "SheetEditor/SheetEditor.h"
 #include "Stores/SheetListModel.h"
 #include "Stores/SheetSession.h"
+#include "Support/MenuText.h"
 #include "Window/NamedValueModel.h"
 #include "Window/RootView.h"
 #include "Window/SheetColumn.h"
@@ -34,6 +35,7 @@ using testsupport::NamedSheets;
 using testsupport::oldStamp;
 using testsupport::settle;
 using testsupport::sheetID;
+using testsupport::withoutAccessKey;
 
 // A whole main window's content, sidebar, editor and all, over its own session.
 struct SidebarWindow {
@@ -382,7 +384,8 @@ TEST_F(SidebarViewTest, MenuRenamesDuplicatesAndDeletesButNeverTheLastSheet) {
         std::unique_ptr<QMenu> menu(window.sidebar().makeContextMenu(sheetID(sheet)));
         std::vector<std::pair<std::string, bool>> out;
         for (QAction* action : menu->actions())
-            out.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled());
+            out.emplace_back(action->isSeparator() ? "-" : withoutAccessKey(action->text()).toStdString(),
+                             action->isEnabled());
         return out;
     };
     using Items = std::vector<std::pair<std::string, bool>>;
