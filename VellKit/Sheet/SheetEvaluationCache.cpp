@@ -569,6 +569,7 @@ const SheetPart* SheetEvaluationCache::next() {
     running_ = unit;
     part_ = {unit,
              units_.firstLine(*unit),
+             unit->lineCount(),
              units_.lineCount(),
              unit->kind,
              unit->text,

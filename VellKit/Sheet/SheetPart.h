@@ -20,6 +20,7 @@ struct SheetPart {
     // What the functions it defines are read from (see ProgramFunction::part).
     const SheetUnit* unit = nullptr;
     std::size_t firstLine = 0;  // the sheet's index of its first line
+    std::size_t lineCount = 0;  // how many lines it has
     std::size_t sheetLines = 0; // how many lines the sheet has
     ProgramNode::Case kind = ProgramNode::Case::blank;
     std::string_view text;               // of a line: its trimmed text
@@ -46,7 +47,7 @@ struct SheetPartRun {
     // When it ran out of time: the message of the failure that gave.
     std::string timeMessage;
     LineContext::Written written;
-    // By the sheet's line index, in the order given: a later one replaces an earlier one.
+    // By the sheet's line index, one for each line given one: the last it was given.
     std::vector<std::pair<std::size_t, LineResult>> results;
 };
 

@@ -775,6 +775,47 @@ TEST(SheetEvaluationCache, KeysBelowASheetCutShortFillInAsAfresh) {
     }
 }
 
+// Whether the machine runs the sheet whole, just now, in less than half the time limit: three
+// runs under the thread's processor time, the slowest counting.
+bool runsWellWithinTheLimit(const std::string& text) {
+    for (int run = 0; run < 3; ++run) {
+        const auto started = ProgramBudget::Clock::now();
+        DocumentEvaluator::evaluate(text);
+        if (ProgramBudget::Clock::now() - started > std::chrono::milliseconds(75)) return false;
+    }
+    return true;
+}
+
+TEST(SheetEvaluationCache, LoopsCostWhatAWholeRunCostsUnderTheApplicationsClock) {
+    const SettingsScope scope(english());
+    // Each sheet is evaluated through the cache as the application evaluates it, under its own clock
+    // (the thread's processor time), then typed into above the loop, which runs it again, and below it:
+    // a loop must fit the time limit as a whole run of it does, however many times its lines run.
+    struct Case {
+        std::string sheet;
+        std::vector<std::string> results;
+    };
+    const std::vector<Case> cases{
+        {"s = 0\nfor i in range(50000):\n    s = s + i\ns", {"0 =s", "blank", "1249975000 =s", "1249975000"}},
+        {"s = 0\nfor i in range(99000):\n    s = s + i\ns", {"0 =s", "blank", "4900450500 =s", "4900450500"}},
+        {"k = 0\nwhile k < 5:\n    k = k + 0\nx = 2",
+         {"0 =k", "fail: Too many loop steps", "0 =k", "fail: Too many loop steps"}},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(testsupport::describe(testsupport::evaluateWithFrozenClock(test.sheet)), test.results);
+        std::string aboveTyped = test.sheet;
+        aboveTyped.insert(aboveTyped.find('\n'), "1");
+        SheetEvaluationCache cache;
+        for (const std::string& text : {test.sheet, aboveTyped, aboveTyped + "0"}) {
+            const auto cached = testsupport::describe(evaluate(cache, text));
+            const auto whole = testsupport::describe(testsupport::evaluateWithFrozenClock(text));
+            if (cached != whole && !runsWellWithinTheLimit(text))
+                GTEST_SKIP() << "the machine is too slow just now to run the sheet well within the limit";
+            EXPECT_EQ(cached, whole) << text;
+        }
+    }
+}
+
 TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {
     const SettingsScope scope(english());
     const std::string tooLong = "fail: The line is too long to calculate";
