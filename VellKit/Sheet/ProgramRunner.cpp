@@ -98,6 +98,7 @@ void ProgramRunner::runPart(const Part& part, LineContext::Surroundings& surroun
     lineUnsure_ = false;
     readOthers_ = false;
     timeMessage_.clear();
+    if (part.stepsAbove) context_.budget.resumeSteps(*part.stepsAbove);
     const std::int64_t stepsBefore = context_.budget.steps();
 
     run.end = SheetPartRun::End::done;

@@ -66,8 +66,10 @@ const std::shared_ptr<const ProgramFunction>* SheetGraph::functionAt(const NameS
 }
 
 std::optional<Value> SheetGraph::previousAt(const SheetUnit& at) const {
-    for (const SheetUnit* unit = at.previous; unit; unit = unit->previous)
+    for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
         if (unit->writes.previous) return unit->writes.previous;
+    }
     return std::nullopt;
 }
 
@@ -76,6 +78,7 @@ RunningSum::Settled SheetGraph::blockAt(const SheetUnit& at) const {
     std::vector<const SheetUnit*> after;
     RunningSum::Settled sum;
     for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
         if (unit->writes.clearsBlock) {
             after.push_back(unit);
             break;
@@ -96,6 +99,7 @@ RunningSum::Settled SheetGraph::sheetAt(const SheetUnit& at) const {
     std::vector<const SheetUnit*> after;
     RunningSum::Settled sum;
     for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
         after.push_back(unit);
         if (unit->reads.sheet) {
             sum = *unit->reads.sheet;
@@ -138,7 +142,7 @@ SheetLine* SheetGraph::lineNumbered(std::int64_t number) const {
     return units_.lineAt(static_cast<std::size_t>(number - 1));
 }
 
-bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
+bool SheetGraph::readsHold(SheetUnit& unit, bool othersChanged, Sums& found) {
     found = {};
     UnitReads& reads = unit.reads;
     if (reads.others && othersChanged) return false;
@@ -176,7 +180,8 @@ void SheetGraph::markReaders(const NameSlot& slot, const SheetUnit& unit) {
 
 void SheetGraph::markPreviousReaders(const SheetUnit& unit) {
     if (quiet_) return;
-    for (SheetUnit* after = unit.next; after; after = after->next) {
+    for (SheetUnit* after = unit.next; after && after != horizon_; after = after->next) {
+        ++walked_;
         if (after->reads.previous) mark(*after);
         if (after->writes.previous) break;
     }
@@ -215,8 +220,7 @@ void SheetGraph::showLast(SheetLine& line) {
     }
     if (shown == line.shown) return;
     line.shown = std::move(shown);
-    // A run of all makes the results line by line.
-    if (!quiet_) shown_.push_back(&line);
+    shown_.push_back(&line);
 }
 
 void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std::span<OwnLine> own,
@@ -407,7 +411,12 @@ void SheetGraph::linesMovedFrom(std::size_t from) {
 }
 
 void SheetGraph::othersChanged() {
-    othersReaders_.eachBetween(0, nullptr, [this](SheetUnit& reader) { mark(reader); });
+    // Run, not checked: an evaluation that does not get to them would leave them to one that knows of
+    // no change.
+    othersReaders_.eachBetween(0, nullptr, [this](SheetUnit& reader) {
+        reader.forced = true;
+        mark(reader);
+    });
 }
 
 void SheetGraph::clear() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,9 @@ struct SheetPart {
     ProgramNode::Case kind = ProgramNode::Case::blank;
     std::string_view text;               // of a line: its trimmed text
     const ProgramNodes* nodes = nullptr; // of a block: their line indices count from firstLine
+    // Of a unit run in a run of every unit: the steps of the units above it, from which the sheet's step
+    // limit counts on.
+    std::optional<std::int64_t> stepsAbove;
 };
 
 struct SheetPartRun {

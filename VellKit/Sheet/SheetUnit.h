@@ -154,8 +154,6 @@ public:
     // To be run, not only checked: new, or its last run is not to be kept.
     bool forced = true;
     bool queued = false;
-    bool runThisRound = false;
-    bool unsure = false;
 
     std::size_t lineCount() const { return lines.size(); }
     // What it gave a line of another unit, or null.

@@ -331,7 +331,8 @@ TEST(ProgramExecution, APartHandsOverOneResultALineTheLastOneItGot) {
     LineReadings readings;
     ReadingPool pool;
     SheetPartRun run;
-    const SheetPart part{nullptr, 0, lines.size(), lines.size(), ProgramNode::Case::forLoop, {}, &nodes};
+    const SheetPart part{nullptr, 0,      lines.size(), lines.size(), ProgramNode::Case::forLoop,
+                         {},      &nodes, std::nullopt};
     runner.runPart(part, above, readings, pool, run);
     ASSERT_EQ(run.end, SheetPartRun::End::done);
     std::vector<std::string> results(lines.size(), "none");

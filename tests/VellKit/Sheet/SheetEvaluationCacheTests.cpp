@@ -816,6 +816,100 @@ TEST(SheetEvaluationCache, LoopsCostWhatAWholeRunCostsUnderTheApplicationsClock)
     }
 }
 
+// A clock that moves on by the step at every reading: the budget reads it as an evaluation starts and
+// then every 256 steps, so an evaluation gets through about as many steps each time.
+ProgramBudget::ClockSource clockOfSteps(std::chrono::microseconds step) {
+    auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+    return [now, step] { return *now += step; };
+}
+
+// What evaluations did, in units: those run, those found up to date, and those stepped over.
+std::size_t unitsVisited(const UnitLog& log) {
+    return log.events.size() + log.walked;
+}
+
+TEST(SheetEvaluationCache, AFirstEvaluationCutIntoRoundsCostsAboutOnePass) {
+    const SettingsScope scope(english());
+    const std::string sheet = bench::generateSheet({.lines = 30000});
+    UnitLog whole;
+    SheetEvaluationCache once(frozenClock());
+    once.setLog(&whole);
+    const auto expected = testsupport::describe(evaluate(once, sheet));
+
+    struct Way {
+        std::string name;
+        std::chrono::microseconds clockStep;
+        SheetEvaluationCache::Slice slice;
+    };
+    const std::vector<Way> ways{
+        // 10 ms every 256 steps: the time limit cuts each evaluation after about 3,800 steps.
+        {"cut by the time limit", std::chrono::milliseconds(10), std::nullopt},
+        // Stopped between two units once an evaluation has run 1 ms, about every 256 steps.
+        {"ended by the slice", std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
+    };
+    for (const Way& way : ways) {
+        UnitLog rounds;
+        SheetEvaluationCache cache(clockOfSteps(way.clockStep), way.slice);
+        cache.setLog(&rounds);
+        std::vector<std::string> results = testsupport::describe(evaluate(cache, sheet));
+        int count = 1;
+        while (cache.wouldGetFurther() && count < 1000) {
+            results = testsupport::describe(evaluate(cache, sheet));
+            ++count;
+        }
+        EXPECT_GE(count, 5) << way.name;
+        EXPECT_EQ(results, expected) << way.name;
+        EXPECT_LE(unitsVisited(rounds), unitsVisited(whole) * 3 / 2)
+            << way.name << ": " << count << " rounds, one pass " << unitsVisited(whole);
+    }
+}
+
+TEST(SheetEvaluationCache, AKeyRunsItsOwnUnitsFirstAndTheRestFillsInAfter) {
+    const SettingsScope scope(english());
+    std::vector<std::string> lines{"a = 1", "b = a + 1", "c = 5", "a + c", ""};
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back("v" + std::to_string(i) + " = " + std::to_string(i) + " × 2");
+    lines.push_back("a + v2999");
+    // 1 ms every 256 steps, and a slice of 1 ms: each evaluation of the run of all gets about 256 lines
+    // further.
+    UnitLog log;
+    SheetEvaluationCache cache(clockOfSteps(std::chrono::milliseconds(1)), std::chrono::milliseconds(1));
+    cache.setLog(&log);
+    evaluate(cache, joined(lines));
+    ASSERT_TRUE(cache.wouldGetFurther());
+    ASSERT_TRUE(cache.paused());
+    const std::size_t firstRound = log.take().size();
+    ASSERT_LT(firstRound, 1000u);
+
+    // A key at the top runs its own line and the lines above the run of all's frontier that read it.
+    lines[0] = "a = 12";
+    const auto keyed = testsupport::describe(evaluate(cache, joined(lines)));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 1", "ran 2", "ran 4"}));
+    EXPECT_EQ(keyed[3], "17");
+    EXPECT_EQ(keyed[1000], "blank") << "not run yet";
+    EXPECT_TRUE(cache.paused());
+
+    // A second key where the first was, and one on a line no other reads.
+    lines[0] = "a = 123";
+    evaluate(cache, joined(lines));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 1", "ran 2", "ran 4"}));
+    lines[2] = "c = 6";
+    evaluate(cache, joined(lines));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 3", "ran 4"}));
+
+    // The rounds after go on with the run of all where it stopped, and end with what a whole run gives.
+    int rounds = 0;
+    while (cache.wouldGetFurther() && rounds < 100) {
+        evaluate(cache, joined(lines));
+        ++rounds;
+        const std::vector<std::string> ran = log.take();
+        ASSERT_FALSE(ran.empty());
+        EXPECT_GT(std::stoul(ran.front().substr(4)), firstRound) << "round " << rounds << " begins above";
+    }
+    EXPECT_TRUE(sameAsAfresh(cache, joined(lines)));
+    EXPECT_EQ(log.take(), std::vector<std::string>{}) << "complete: nothing runs again";
+}
+
 TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {
     const SettingsScope scope(english());
     const std::string tooLong = "fail: The line is too long to calculate";
