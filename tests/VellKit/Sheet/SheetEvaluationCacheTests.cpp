@@ -245,6 +245,28 @@ TEST(SheetEvaluationCache, ALineCutShortByTheTimeLimitIsEvaluatedAgain) {
     EXPECT_EQ(testsupport::describe(evaluate(cache, sheet)), (std::vector<std::string>{"100000", "plot"}));
 }
 
+TEST(SheetEvaluationCache, OtherSheetsChangedWhileTheTimeLimitCutsShortAreFollowedLater) {
+    const SettingsScope scope(english());
+    // A clock that runs 0.1 s on at every reading while slow, and stands still after.
+    auto slow = std::make_shared<bool>(false);
+    auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+    SheetEvaluationCache cache([slow, now] {
+        if (*slow) *now += std::chrono::milliseconds(100);
+        return *now;
+    });
+    const auto helpers = [](std::string_view factor) {
+        return std::vector<SharedSheet>{{"Helpers", "def f(q):\n    return q × " + std::string(factor)}};
+    };
+    ASSERT_TRUE(sameAsAfresh(cache, "a = len([0] * 50000 + [1] * 50000)\nf(2)", helpers("2")));
+    // The function changes while the line above its call is cut short, and the call waits.
+    *slow = true;
+    const std::string edited = "a = len([0] * 50000 + [1] * 50001)\nf(2)";
+    ASSERT_EQ(testsupport::describe(evaluate(cache, edited, helpers("3")))[0],
+              "fail: The loop is taking too long");
+    *slow = false;
+    EXPECT_TRUE(sameAsAfresh(cache, edited, helpers("3")));
+}
+
 TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
     const SettingsScope scope(english());
     // 0.1 s at every reading: an evaluation works out one line that builds a long list, besides the
