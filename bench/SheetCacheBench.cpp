@@ -6,6 +6,7 @@
 // a long line alone, by its length, read and evaluated (or refused as too long). The cache evaluates
 // the lines above an edit no more, so the mixed sheet is also keyed near its top and at its end, given a
 // line break near its top (which moves every line below), and typed into line after line at its end.
+// The first evaluation of the mixed sheet, as one just opened, is measured with the heap its cache holds.
 //
 //   SheetCacheBench [benchmark flags]
 //   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS]   KEYS keys (10) inside profiledKeys(),
@@ -26,6 +27,8 @@
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <iostream>
+#include <malloc.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -227,6 +230,28 @@ void BM_KeyBesideLongLine(benchmark::State& state) {
     state.range(0) ? keyCached(state, edit) : keyAfresh(state, edit);
 }
 BENCHMARK(BM_KeyBesideLongLine)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The first evaluation of the generated N-line sheet through a cache of its own, as a sheet just opened
+// is evaluated (to its end: the budget's clock held still); `bytes_a_line` is what the cache holds of the
+// heap afterwards, results included, for each line.
+void BM_OpenedMixed(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::string sheet = bench::generateSheet({.lines = lines});
+    const auto still = ProgramBudget::Clock::now();
+    double held = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto cache = std::make_unique<SheetEvaluationCache>([still] { return still; });
+        SheetResults results = DocumentEvaluator::evaluateCached(sheet, {}, *cache);
+        held = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(lines);
+        benchmark::DoNotOptimize(&results);
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_a_line"] = held;
+}
+BENCHMARK(BM_OpenedMixed)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // One line "1+1+…" of about the given size, alone on its sheet.
 void BM_LongLine(benchmark::State& state) {

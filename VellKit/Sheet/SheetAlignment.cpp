@@ -61,16 +61,15 @@ std::unique_ptr<SheetUnit> SheetAlignment::makeUnit(std::span<const std::string_
                                                     std::size_t first, std::size_t end,
                                                     std::optional<ProgramNode::Case> simple) const {
     auto unit = std::make_unique<SheetUnit>();
-    unit->lines.resize(end - first);
+    unit->lines.reserve(end - first);
     for (std::size_t i = first; i < end; ++i) {
-        SheetLine& line = unit->lines[i - first];
+        SheetLine& line = unit->lines.emplace_back();
         line.text.assign(lines[i]);
         line.unit = unit.get();
-        unit->bytes += line.text.size() + 1;
+        unit->bytes += static_cast<std::uint32_t>(line.text.size() + 1);
     }
     if (simple) {
         unit->kind = *simple;
-        unit->text = SheetText::trimmed(unit->lines.front().text);
         return unit;
     }
     // Read again from its own lines, which stay where they are: a node is made of its lines alone.
@@ -82,11 +81,9 @@ std::unique_ptr<SheetUnit> SheetAlignment::makeUnit(std::span<const std::string_
     Program::Reader::Item item;
     if (!reader.next(item)) return unit;
     unit->kind = item.kind;
-    if (!item.node) {
-        unit->text = SheetText::trimmed(unit->lines.front().text);
-        return unit;
-    }
-    unit->nodes = Program::parse(own);
+    if (!item.node) return unit;
+    if (ProgramNodes nodes = Program::parse(own); !nodes.empty())
+        unit->nodes = std::make_unique<const ProgramNodes>(std::move(nodes));
     return unit;
 }
 

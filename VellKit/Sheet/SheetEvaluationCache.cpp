@@ -197,8 +197,8 @@ const SheetPart* SheetEvaluationCache::next() {
              unit->lineCount(),
              units_.lineCount(),
              unit->kind,
-             unit->text,
-             unit->nodes.empty() ? nullptr : &unit->nodes,
+             SheetText::trimmed(unit->lines.front().text),
+             unit->nodes.get(),
              running_.ofAll ? std::optional<std::int64_t>(graph_.steps()) : std::nullopt};
     surroundings_->start(*unit, std::move(running_.found));
     return &part_;
@@ -216,10 +216,8 @@ UnitWrites SheetEvaluationCache::written(SheetUnit& unit, SheetPartRun& run) {
     writes.names.reserve(written.names.size());
     for (auto& [name, value] : written.names)
         writes.names.emplace_back(&graph_.name(HashedName{name, NameHash{}(name)}), std::move(value));
-    writes.previous = std::move(written.previous);
     writes.clearsBlock = written.clearedBlock;
-    writes.sheet = std::move(written.sheet);
-    writes.blockFrom = writes.sheet.size() - written.blockCount;
+    writes.blockFrom = static_cast<std::uint32_t>(written.sheet.size() - written.blockCount);
     for (auto& [name, function] : written.functions)
         writes.functions.emplace_back(&graph_.function(HashedName{name, NameHash{}(name)}),
                                       std::make_shared<const ProgramFunction>(std::move(function)));
@@ -248,6 +246,18 @@ UnitWrites SheetEvaluationCache::written(SheetUnit& unit, SheetPartRun& run) {
         else if (SheetLine* other = graph_.lineNumbered(static_cast<std::int64_t>(index) + 1))
             entryFor(other).result = std::make_shared<const LineResult>(std::move(result));
     }
+    // What the unit leaves for the lines below is most often its last line's value, kept only there.
+    const std::optional<Value>& last = own_.back().value;
+    if (written.previous) {
+        if (last && identical(*last, *written.previous))
+            writes.previousIsLastLine = true;
+        else
+            writes.previous = std::move(*written.previous);
+    }
+    if (written.sheet.size() == 1 && last && identical(*last, written.sheet.front()))
+        writes.sheetIsLastLine = true;
+    else
+        writes.sheet = std::move(written.sheet);
     return writes;
 }
 

@@ -37,7 +37,7 @@ void SheetUnits::renumber(UnitChunk& chunk, std::size_t from) {
         SheetUnit& unit = *chunk.units[slot];
         unit.chunk = &chunk;
         unit.slot = static_cast<std::uint32_t>(slot);
-        unit.lineInChunk = line;
+        unit.lineInChunk = static_cast<std::uint32_t>(line);
         line += unit.lineCount();
     }
 }
