@@ -9,10 +9,10 @@
 // The first evaluation of the mixed sheet, as one just opened, is measured with the heap its cache holds.
 //
 //   SheetCacheBench [benchmark flags]
-//   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS]   KEYS keys (10) inside profiledKeys(),
-//       after a warm-up, with the budget's clock held still (`opened`: each key's text through a cache of
-//       its own, as a sheet opened or pasted whole is evaluated); SHEET is mixed, mixedTop,
-//       mixedTopReturn, mixedEnd, curves or surfaces:
+//   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS] [LINES]   KEYS keys (10) inside
+//       profiledKeys(), after a warm-up, with the budget's clock held still (`opened`: each key's text
+//       through a cache of its own, as a sheet opened or pasted whole is evaluated); SHEET is mixed,
+//       mixedTop (of LINES lines, 10,000 unless told), mixedTopReturn, mixedEnd, curves or surfaces:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetCacheBench --profile mixed
 //   cached
 
@@ -75,8 +75,8 @@ Edit mixedSheet(double at = 0.5) {
 }
 
 // As the editor's benchmark types: at the end of line 6.
-Edit mixedSheetTop() {
-    return typedInto(linesOf(bench::generateSheet({.lines = 10000})), 5, "1");
+Edit mixedSheetTop(std::size_t lines = 10000) {
+    return typedInto(linesOf(bench::generateSheet({.lines = lines})), 5, "1");
 }
 
 // As the editor's benchmark types Return: a line break at the end of line 6.
@@ -302,22 +302,26 @@ std::size_t evaluateOpened(const std::string& text) {
 int profile(int argc, char** argv) {
     const std::string_view sheet = argc > 2 ? argv[2] : "";
     const std::string_view mode = argc > 3 ? argv[3] : "";
-    std::size_t keys = 10;
-    if (argc > 4) {
-        const std::string_view count = argv[4];
-        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), keys);
-        if (ec != std::errc() || end != count.data() + count.size()) keys = 0;
-    }
+    const auto number = [&](int at, std::size_t fallback) {
+        if (argc <= at) return fallback;
+        const std::string_view text = argv[at];
+        std::size_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec != std::errc() || end != text.data() + text.size() ? 0 : value;
+    };
+    const std::size_t keys = number(4, 10);
+    const std::size_t lines = number(5, 10000);
     const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedTopReturn" ||
                        sheet == "mixedEnd" || sheet == "curves" || sheet == "surfaces";
-    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened") || keys == 0 || argc > 5) {
+    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened") || keys == 0 || lines == 0 ||
+        argc > 6) {
         std::cerr
             << "usage: SheetCacheBench --profile mixed|mixedTop|mixedTopReturn|mixedEnd|curves|surfaces "
-               "afresh|cached|opened [KEYS]\n";
+               "afresh|cached|opened [KEYS] [LINES]\n";
         return 2;
     }
     const Edit edit = sheet == "mixed"            ? mixedSheet()
-                      : sheet == "mixedTop"       ? mixedSheetTop()
+                      : sheet == "mixedTop"       ? mixedSheetTop(lines)
                       : sheet == "mixedTopReturn" ? mixedSheetTopReturn()
                       : sheet == "mixedEnd"       ? mixedSheet(0.99)
                       : sheet == "curves"         ? curveSheet()
