@@ -19,7 +19,9 @@
 // sheet's choice to its first paint (the editor taking its text in); the time measured is from there
 // until every line has its answer; `longest_ms` is the longest the event loop waited for one of its
 // tasks meanwhile, `key_ms` and `key_max_ms` the median and the longest wait of a key until it is
-// handled and painted.
+// handled and painted. `firstEvaluationBesideKeys/N/SLOWER`: the same sheet and keys through the
+// document store and the evaluations alone (no window), each ask for the answers timed: the longest
+// stretch the evaluations hold the UI thread, and what a key's ask costs while the sheet fills in.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
 //
 //   SheetWindowBench --profile digit|return|paste|blink [LINES] [KEYS]   KEYS keys (10; a paste and its
@@ -280,6 +282,14 @@ void firstEncodingAmongManySheets(benchmark::State& state) {
 }
 BENCHMARK(firstEncodingAmongManySheets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// Whether a line shows that the time limit cut the evaluation short.
+bool cutShort(const SheetResults& results) {
+    return std::any_of(results.begin(), results.end(), [](const LineResult& result) {
+        const auto* failure = result.outcome.as<LineOutcome::Failure>();
+        return failure && failure->message.find("too long") != std::string::npos;
+    });
+}
+
 // A clock that runs `times` as fast as the thread's processor time.
 ProgramBudget::ClockSource fasterClock(std::int64_t times) {
     const auto start = ProgramBudget::Clock::now();
@@ -364,6 +374,87 @@ void keysIntoSheetJustOpened(benchmark::State& state) {
     state.counters["keys"] = static_cast<double>(keys.size());
 }
 BENCHMARK(keysIntoSheetJustOpened)
+    ->Args({30000, 1})
+    ->Args({30000, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// The evaluations alone over a document of the generated N-line sheet, just opened, as a view asks
+// them: the sheet's answers at once, and again whenever they may have changed; a key every 100 ms at the
+// end of line 6 (a digit or a backspace, through the store), the first before the sheet has all its
+// answers; the evaluations' clock running SLOWER times as fast as the thread's processor time. The time
+// is the longest the UI thread spent in one ask for the answers (a first evaluation, a round that
+// fills it in, or a key's); `key_ms` and `key_max_ms` are the median and the longest a key's ask took,
+// `filled_ms` the time until every line had its answer, `asks` how many asks there were.
+void firstEvaluationBesideKeys(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::int64_t slower = state.range(1);
+    QTemporaryDir folder;
+    const auto defaults = std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat);
+    AppSettings settings(defaults);
+    KeyLayoutStore keyLayouts(defaults, [] { return Date::now(); });
+    const std::string text = bench::generateSheet({.lines = lines});
+    std::size_t at = 0;
+    for (int line = 0; line < 6; ++line)
+        at = text.find('\n', at) + 1;
+    at -= 1; // the end of line 6
+    double longest = 0;
+    double filled = 0;
+    double asks = 0;
+    std::vector<double> keys;
+    for (auto _ : state) {
+        VellDocument document;
+        const Uuid id = Uuid::random();
+        document.sheets.push_back(Sheet{id, "Sheet", text, Date::fromCivil(2025, 3, 1, 9, 30, 0), {}});
+        document.selectedSheetID = id;
+        DocumentStore store(std::move(document), keyLayouts);
+        SheetEvaluations evaluations(
+            store, settings,
+            SheetEvaluations::Services{.evaluationClock =
+                                           slower > 1 ? fasterClock(slower) : ProgramBudget::ClockSource{}});
+        QElapsedTimer clock;
+        clock.start();
+        bool complete = false;
+        const auto ask = [&] {
+            const qint64 start = clock.nsecsElapsed();
+            const SheetEvaluations::Results results = evaluations.sharedResults(id);
+            const double took = static_cast<double>(clock.nsecsElapsed() - start) * 1e-6;
+            longest = std::max(longest, took);
+            ++asks;
+            complete = !cutShort(*results) && results->back().outcome.kind() != LineOutcome::Case::blank;
+            if (complete && filled == 0) filled = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+            return took;
+        };
+        QObject::connect(&evaluations, &SheetEvaluations::resultsChanged, [&](const Uuid&) {
+            // A view asks once its event comes round.
+            QTimer::singleShot(0, &evaluations, [&] { ask(); });
+        });
+        ask();
+        bool type = true;
+        QTimer key;
+        QObject::connect(&key, &QTimer::timeout, [&] {
+            if (type)
+                store.replaceText(id, at, "", "1");
+            else
+                store.replaceText(id, at, "1", "");
+            type = !type;
+            keys.push_back(ask());
+        });
+        key.start(100);
+        while (clock.elapsed() < 60'000 && (!complete || keys.size() < 4))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        key.stop();
+        state.SetIterationTime(longest * 1e-3);
+        if (!complete) state.SkipWithError("the sheet did not fill in within a minute");
+    }
+    std::sort(keys.begin(), keys.end());
+    state.counters["filled_ms"] = filled;
+    state.counters["asks"] = asks;
+    state.counters["key_ms"] = keys.empty() ? 0 : keys[keys.size() / 2];
+    state.counters["key_max_ms"] = keys.empty() ? 0 : keys.back();
+}
+BENCHMARK(firstEvaluationBesideKeys)
     ->Args({30000, 1})
     ->Args({30000, 4})
     ->Unit(benchmark::kMillisecond)
