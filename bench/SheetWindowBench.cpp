@@ -87,6 +87,17 @@ void sendKey(QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QCoreApplication::sendEvent(&view, &release);
 }
 
+// A digit, or a backspace that takes it back, as `digit` says, and the event loop run until what it
+// asked to repaint is painted.
+void typeDigitOrBackSpace(QWidget& view, bool digit) {
+    if (digit)
+        sendKey(view, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    else
+        sendKey(view, Qt::Key_Backspace);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // The stores of one process over a document of one generated sheet in a folder of its own, and a
 // shown window's content over them.
 // With `shownLater`, the window first shows a sheet of one line, the generated one beside it.
@@ -182,12 +193,8 @@ void digit(benchmark::State& state) {
     window.caretAtEndOf(5);
     bool type = true;
     for (auto _ : state) {
-        if (type)
-            sendKey(window.view(), Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-        else
-            sendKey(window.view(), Qt::Key_Backspace);
+        typeDigitOrBackSpace(window.view(), type);
         type = !type;
-        SheetWindow::settle();
     }
     if (window.session->results().size() != lines) state.SkipWithError("the sheet lost its lines");
 }
@@ -342,12 +349,8 @@ void keysIntoSheetJustOpened(benchmark::State& state) {
         key.setTimerType(Qt::PreciseTimer);
         QObject::connect(&key, &QTimer::timeout, [&] {
             key.setInterval(100);
-            if (type)
-                sendKey(window.view(), Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-            else
-                sendKey(window.view(), Qt::Key_Backspace);
+            typeDigitOrBackSpace(window.view(), type);
             type = !type;
-            SheetWindow::settle();
             keys.push_back(static_cast<double>(clock.nsecsElapsed() - due) * 1e-6);
             due += 100'000'000;
         });
