@@ -6,12 +6,15 @@
 // a long line alone, by its length, read and evaluated (or refused as too long). The cache evaluates
 // the lines above an edit no more, so the mixed sheet is also keyed near its top and at its end, given a
 // line break near its top (which moves every line below), and typed into line after line at its end.
+// The first evaluation of the mixed sheet, as one just opened, is measured with the heap its cache holds,
+// and cut into rounds by the time limit.
 //
 //   SheetCacheBench [benchmark flags]
-//   SheetCacheBench --profile SHEET afresh|cached|opened [KEYS]   KEYS keys (10) inside profiledKeys(),
-//       after a warm-up, with the budget's clock held still (`opened`: each key's text through a cache of
-//       its own, as a sheet opened or pasted whole is evaluated); SHEET is mixed, mixedTop,
-//       mixedTopReturn, mixedEnd, curves or surfaces:
+//   SheetCacheBench --profile SHEET afresh|cached|opened|rounds [KEYS] [LINES]   KEYS keys (10) inside
+//       profiledKeys(), after a warm-up, with the budget's clock held still (`opened`: each key's text
+//       through a cache of its own, as a sheet opened or pasted whole is evaluated; `rounds`: the same cut
+//       into rounds by the time limit, as BM_OpenedMixedInRounds cuts it); SHEET is mixed,
+//       mixedTop (of LINES lines, 10,000 unless told), mixedTopReturn, mixedEnd, curves or surfaces:
 //   valgrind --tool=callgrind --toggle-collect='*profiledKeys*' build/bin/SheetCacheBench --profile mixed
 //   cached
 
@@ -25,7 +28,10 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <charconv>
+#include <chrono>
 #include <iostream>
+#include <malloc.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,8 +78,8 @@ Edit mixedSheet(double at = 0.5) {
 }
 
 // As the editor's benchmark types: at the end of line 6.
-Edit mixedSheetTop() {
-    return typedInto(linesOf(bench::generateSheet({.lines = 10000})), 5, "1");
+Edit mixedSheetTop(std::size_t lines = 10000) {
+    return typedInto(linesOf(bench::generateSheet({.lines = lines})), 5, "1");
 }
 
 // As the editor's benchmark types Return: a line break at the end of line 6.
@@ -228,6 +234,52 @@ void BM_KeyBesideLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyBesideLongLine)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The first evaluation of the generated N-line sheet through a cache of its own, as a sheet just opened
+// is evaluated (to its end: the budget's clock held still); `bytes_a_line` is what the cache holds of the
+// heap afterwards, results included, for each line.
+void BM_OpenedMixed(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::string sheet = bench::generateSheet({.lines = lines});
+    const auto still = ProgramBudget::Clock::now();
+    double held = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        auto cache = std::make_unique<SheetEvaluationCache>([still] { return still; });
+        SheetResults results = DocumentEvaluator::evaluateCached(sheet, {}, *cache);
+        held = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(lines);
+        benchmark::DoNotOptimize(&results);
+        state.PauseTiming();
+        cache.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_a_line"] = held;
+}
+BENCHMARK(BM_OpenedMixed)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The same first evaluation cut into rounds, as on a machine too slow or too busy for the time limit: a
+// clock that moves on 15 ms whenever the budget reads it (every 256 steps), so that the limit cuts each
+// evaluation after about 2,500 steps; the time is of every round until the sheet is complete, `rounds`
+// how many there were.
+void BM_OpenedMixedInRounds(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::string sheet = bench::generateSheet({.lines = lines});
+    double rounds = 0;
+    for (auto _ : state) {
+        auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+        SheetEvaluationCache cache([now] { return *now += std::chrono::milliseconds(15); });
+        SheetResults results = DocumentEvaluator::evaluateCached(sheet, {}, cache);
+        rounds = 1;
+        while (cache.wouldGetFurther()) {
+            results = DocumentEvaluator::evaluateCached(sheet, {}, cache);
+            ++rounds;
+        }
+        if (cutShort(results)) state.SkipWithError("the rounds did not complete the sheet");
+        benchmark::DoNotOptimize(&results);
+    }
+    state.counters["rounds"] = rounds;
+}
+BENCHMARK(BM_OpenedMixedInRounds)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 // One line "1+1+…" of about the given size, alone on its sheet.
 void BM_LongLine(benchmark::State& state) {
     const std::string line = additions(static_cast<std::size_t>(state.range(0)));
@@ -262,6 +314,16 @@ std::size_t evaluateOpened(const std::string& text) {
     return DocumentEvaluator::evaluateCached(text, {}, cache).size();
 }
 
+// As evaluateOpened, the evaluation cut into rounds as BM_OpenedMixedInRounds cuts it.
+std::size_t evaluateOpenedInRounds(const std::string& text) {
+    auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+    SheetEvaluationCache cache([now] { return *now += std::chrono::milliseconds(15); });
+    std::size_t lines = DocumentEvaluator::evaluateCached(text, {}, cache).size();
+    while (cache.wouldGetFurther())
+        lines = DocumentEvaluator::evaluateCached(text, {}, cache).size();
+    return lines;
+}
+
 [[gnu::noinline]] std::size_t profiledKeys(const Edit& edit, std::string_view mode,
                                            SheetEvaluationCache& cache, std::size_t keys) {
     std::size_t lines = 0;
@@ -269,6 +331,7 @@ std::size_t evaluateOpened(const std::string& text) {
         const std::string& text = i % 2 == 0 ? edit.after : edit.before;
         lines += mode == "cached" ? DocumentEvaluator::evaluateCached(text, {}, cache, edit.unchanged).size()
                  : mode == "opened" ? evaluateOpened(text)
+                 : mode == "rounds" ? evaluateOpenedInRounds(text)
                                     : evaluateAfresh(text);
     }
     return lines;
@@ -277,22 +340,26 @@ std::size_t evaluateOpened(const std::string& text) {
 int profile(int argc, char** argv) {
     const std::string_view sheet = argc > 2 ? argv[2] : "";
     const std::string_view mode = argc > 3 ? argv[3] : "";
-    std::size_t keys = 10;
-    if (argc > 4) {
-        const std::string_view count = argv[4];
-        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), keys);
-        if (ec != std::errc() || end != count.data() + count.size()) keys = 0;
-    }
+    const auto number = [&](int at, std::size_t fallback) {
+        if (argc <= at) return fallback;
+        const std::string_view text = argv[at];
+        std::size_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec != std::errc() || end != text.data() + text.size() ? 0 : value;
+    };
+    const std::size_t keys = number(4, 10);
+    const std::size_t lines = number(5, 10000);
     const bool known = sheet == "mixed" || sheet == "mixedTop" || sheet == "mixedTopReturn" ||
                        sheet == "mixedEnd" || sheet == "curves" || sheet == "surfaces";
-    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened") || keys == 0 || argc > 5) {
+    if (!known || (mode != "afresh" && mode != "cached" && mode != "opened" && mode != "rounds") ||
+        keys == 0 || lines == 0 || argc > 6) {
         std::cerr
             << "usage: SheetCacheBench --profile mixed|mixedTop|mixedTopReturn|mixedEnd|curves|surfaces "
-               "afresh|cached|opened [KEYS]\n";
+               "afresh|cached|opened|rounds [KEYS] [LINES]\n";
         return 2;
     }
     const Edit edit = sheet == "mixed"            ? mixedSheet()
-                      : sheet == "mixedTop"       ? mixedSheetTop()
+                      : sheet == "mixedTop"       ? mixedSheetTop(lines)
                       : sheet == "mixedTopReturn" ? mixedSheetTopReturn()
                       : sheet == "mixedEnd"       ? mixedSheet(0.99)
                       : sheet == "curves"         ? curveSheet()

@@ -12,6 +12,16 @@
 // for one of its tasks in the second after the start (a paint or a key waits as long).
 // `caretBlink`: the caret's blink while nothing is typed, the blink's interval shortened to 40 ms;
 // the time is the thread's CPU time from one blink to the next, with the paints it brought about.
+// `keysIntoSheetJustOpened/N/SLOWER`: the window made and shown over the N-line sheet, and keys typed
+// at once, a digit or a backspace every 100 ms at the end of line 6, while the sheet's first evaluation
+// goes on; the evaluations' clock runs SLOWER times as fast as the thread's processor time, as on a
+// machine that many times slower (or busier) meets the time limit. `shown_ms` is the time from the
+// sheet's choice to its first paint (the editor taking its text in); the time measured is from there
+// until every line has its answer; `longest_ms` is the longest the event loop waited for one of its
+// tasks meanwhile, `key_ms` and `key_max_ms` the median and the longest wait of a key until it is
+// handled and painted. `firstEvaluationBesideKeys/N/SLOWER`: the same sheet and keys through the
+// document store and the evaluations alone (no window), each ask for the answers timed: the longest
+// stretch the evaluations hold the UI thread, and what a key's ask costs while the sheet fills in.
 // Run offscreen (QT_QPA_PLATFORM=offscreen, set here when unset).
 //
 //   SheetWindowBench --profile digit|return|paste|blink [LINES] [KEYS]   KEYS keys (10; a paste and its
@@ -77,10 +87,22 @@ void sendKey(QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QCoreApplication::sendEvent(&view, &release);
 }
 
+// A digit, or a backspace that takes it back, as `digit` says, and the event loop run until what it
+// asked to repaint is painted.
+void typeDigitOrBackSpace(QWidget& view, bool digit) {
+    if (digit)
+        sendKey(view, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    else
+        sendKey(view, Qt::Key_Backspace);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 // The stores of one process over a document of one generated sheet in a folder of its own, and a
 // shown window's content over them.
+// With `shownLater`, the window first shows a sheet of one line, the generated one beside it.
 struct SheetWindow {
-    explicit SheetWindow(std::size_t lines, ProgramBudget::ClockSource clock = {})
+    explicit SheetWindow(std::size_t lines, ProgramBudget::ClockSource clock = {}, bool shownLater = false)
         : defaults(std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat)),
           settings(defaults), keyLayouts(defaults, [] { return Date::now(); }), switches(defaults) {
         settings.setAcceptedTermsVersion(AppSettings::currentTermsVersion);
@@ -89,6 +111,13 @@ struct SheetWindow {
         document.sheets.push_back(Sheet{
             id, "Sheet", bench::generateSheet({.lines = lines}), Date::fromCivil(2025, 3, 1, 9, 30, 0), {}});
         document.selectedSheetID = id;
+        generatedID = id;
+        if (shownLater) {
+            const Uuid first = Uuid::random();
+            document.sheets.insert(document.sheets.begin(),
+                                   Sheet{first, "First", "1 + 1", Date::fromCivil(2025, 3, 1, 9, 30, 0), {}});
+            document.selectedSheetID = first;
+        }
         const QString path = folder.filePath("Vell/document.json");
         QDir().mkpath(folder.filePath("Vell"));
         QFile file(path);
@@ -143,6 +172,7 @@ struct SheetWindow {
     }
 
     QTemporaryDir folder;
+    Uuid generatedID;
     std::shared_ptr<QSettings> defaults;
     AppSettings settings;
     KeyLayoutStore keyLayouts;
@@ -163,12 +193,8 @@ void digit(benchmark::State& state) {
     window.caretAtEndOf(5);
     bool type = true;
     for (auto _ : state) {
-        if (type)
-            sendKey(window.view(), Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
-        else
-            sendKey(window.view(), Qt::Key_Backspace);
+        typeDigitOrBackSpace(window.view(), type);
         type = !type;
-        SheetWindow::settle();
     }
     if (window.session->results().size() != lines) state.SkipWithError("the sheet lost its lines");
 }
@@ -262,6 +288,181 @@ void firstEncodingAmongManySheets(benchmark::State& state) {
     }
 }
 BENCHMARK(firstEncodingAmongManySheets)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Whether a line shows that the time limit cut the evaluation short.
+bool cutShort(const SheetResults& results) {
+    return std::any_of(results.begin(), results.end(), [](const LineResult& result) {
+        const auto* failure = result.outcome.as<LineOutcome::Failure>();
+        return failure && failure->message.find("too long") != std::string::npos;
+    });
+}
+
+// A clock that runs `times` as fast as the thread's processor time.
+ProgramBudget::ClockSource fasterClock(std::int64_t times) {
+    const auto start = ProgramBudget::Clock::now();
+    return [start, times] { return start + (ProgramBudget::Clock::now() - start) * times; };
+}
+
+void keysIntoSheetJustOpened(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::int64_t slower = state.range(1);
+    double longest = 0;
+    double shown = 0;
+    std::vector<double> keys;
+    for (auto _ : state) {
+        SheetWindow window(lines, slower > 1 ? fasterClock(slower) : ProgramBudget::ClockSource{}, true);
+        QElapsedTimer clock;
+        clock.start();
+        window.session->select(window.generatedID);
+        const QTextBlock block = window.view().document()->findBlockByNumber(5);
+        window.view().setFocus();
+        window.view().setCaret(block.position() + block.length() - 1, true);
+        // The editor takes the sheet's text in and paints it first: the keys and the event loop's waits
+        // are counted from there on.
+        SheetWindow::settle();
+        shown += static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+        clock.restart();
+        // Every line with its answer: none is left blank, and no round is due.
+        const auto complete = [&] {
+            const SheetResults& results = window.session->results();
+            if (results.size() != lines) return false;
+            return std::none_of(results.begin(), results.end(),
+                                [](const LineResult& result) {
+                                    const auto* failure = result.outcome.as<LineOutcome::Failure>();
+                                    return failure && failure->message.find("too long") != std::string::npos;
+                                }) &&
+                   results[lines - 1].outcome.kind() != LineOutcome::Case::blank;
+        };
+        qint64 last = clock.nsecsElapsed();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(clock.nsecsElapsed() - last) * 1e-6);
+            last = clock.nsecsElapsed();
+        });
+        tick.start(1);
+        // A key every 100 ms from the sheet's choice on: how long after it was due it is handled and
+        // what it asked painted is.
+        bool type = true;
+        qint64 due = 100'000'000;
+        QTimer key;
+        key.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&key, &QTimer::timeout, [&] {
+            key.setInterval(100);
+            typeDigitOrBackSpace(window.view(), type);
+            type = !type;
+            keys.push_back(static_cast<double>(clock.nsecsElapsed() - due) * 1e-6);
+            due += 100'000'000;
+        });
+        key.start(static_cast<int>(std::max<qint64>(0, 100 - clock.elapsed())));
+        // The first tick measures from the sheet's choice.
+        last = 0;
+        qint64 checked = 0;
+        while (clock.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            if (clock.elapsed() - checked < 50) continue;
+            checked = clock.elapsed();
+            if (type && complete()) break;
+        }
+        key.stop();
+        tick.stop();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        if (!complete()) state.SkipWithError("the sheet did not fill in within a minute");
+    }
+    std::sort(keys.begin(), keys.end());
+    state.counters["shown_ms"] = shown;
+    state.counters["longest_ms"] = longest;
+    state.counters["key_ms"] = keys.empty() ? 0 : keys[keys.size() / 2];
+    state.counters["key_max_ms"] = keys.empty() ? 0 : keys.back();
+    state.counters["keys"] = static_cast<double>(keys.size());
+}
+BENCHMARK(keysIntoSheetJustOpened)
+    ->Args({30000, 1})
+    ->Args({30000, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// The evaluations alone over a document of the generated N-line sheet, just opened, as a view asks
+// them: the sheet's answers at once, and again whenever they may have changed; a key every 100 ms at the
+// end of line 6 (a digit or a backspace, through the store), the first before the sheet has all its
+// answers; the evaluations' clock running SLOWER times as fast as the thread's processor time. The time
+// is the longest the UI thread spent in one ask for the answers (a first evaluation, a round that
+// fills it in, or a key's); `key_ms` and `key_max_ms` are the median and the longest a key's ask took,
+// `filled_ms` the time until every line had its answer, `asks` how many asks there were.
+void firstEvaluationBesideKeys(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const std::int64_t slower = state.range(1);
+    QTemporaryDir folder;
+    const auto defaults = std::make_shared<QSettings>(folder.filePath("Vell.ini"), QSettings::IniFormat);
+    AppSettings settings(defaults);
+    KeyLayoutStore keyLayouts(defaults, [] { return Date::now(); });
+    const std::string text = bench::generateSheet({.lines = lines});
+    std::size_t at = 0;
+    for (int line = 0; line < 6; ++line)
+        at = text.find('\n', at) + 1;
+    at -= 1; // the end of line 6
+    double longest = 0;
+    double filled = 0;
+    double asks = 0;
+    std::vector<double> keys;
+    for (auto _ : state) {
+        VellDocument document;
+        const Uuid id = Uuid::random();
+        document.sheets.push_back(Sheet{id, "Sheet", text, Date::fromCivil(2025, 3, 1, 9, 30, 0), {}});
+        document.selectedSheetID = id;
+        DocumentStore store(std::move(document), keyLayouts);
+        SheetEvaluations evaluations(
+            store, settings,
+            SheetEvaluations::Services{.evaluationClock =
+                                           slower > 1 ? fasterClock(slower) : ProgramBudget::ClockSource{}});
+        QElapsedTimer clock;
+        clock.start();
+        bool complete = false;
+        const auto ask = [&] {
+            const qint64 start = clock.nsecsElapsed();
+            const SheetEvaluations::Results results = evaluations.sharedResults(id);
+            const double took = static_cast<double>(clock.nsecsElapsed() - start) * 1e-6;
+            longest = std::max(longest, took);
+            ++asks;
+            complete = !cutShort(*results) && results->back().outcome.kind() != LineOutcome::Case::blank;
+            if (complete && filled == 0) filled = static_cast<double>(clock.nsecsElapsed()) * 1e-6;
+            return took;
+        };
+        QObject::connect(&evaluations, &SheetEvaluations::resultsChanged, [&](const Uuid&) {
+            // A view asks once its event comes round.
+            QTimer::singleShot(0, &evaluations, [&] { ask(); });
+        });
+        ask();
+        bool type = true;
+        QTimer key;
+        QObject::connect(&key, &QTimer::timeout, [&] {
+            if (type)
+                store.replaceText(id, at, "", "1");
+            else
+                store.replaceText(id, at, "1", "");
+            type = !type;
+            keys.push_back(ask());
+        });
+        key.start(100);
+        while (clock.elapsed() < 60'000 && (!complete || keys.size() < 4))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        key.stop();
+        state.SetIterationTime(longest * 1e-3);
+        if (!complete) state.SkipWithError("the sheet did not fill in within a minute");
+    }
+    std::sort(keys.begin(), keys.end());
+    state.counters["filled_ms"] = filled;
+    state.counters["asks"] = asks;
+    state.counters["key_ms"] = keys.empty() ? 0 : keys[keys.size() / 2];
+    state.counters["key_max_ms"] = keys.empty() ? 0 : keys.back();
+}
+BENCHMARK(firstEvaluationBesideKeys)
+    ->Args({30000, 1})
+    ->Args({30000, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // Counts the events of one type an object receives.
 class EventCounter : public QObject {

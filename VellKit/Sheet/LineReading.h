@@ -56,11 +56,12 @@ class LineReadings {
 public:
     std::shared_ptr<const TextReading> find(std::string_view prepared) const {
         if (first_ && first_->prepared == prepared) return first_;
-        if (many_) {
-            const auto found = many_->find(prepared);
-            return found == many_->end() ? nullptr : found->second;
+        if (!more_) return nullptr;
+        if (!more_->many.empty()) {
+            const auto found = more_->many.find(prepared);
+            return found == more_->many.end() ? nullptr : found->second;
         }
-        for (const auto& reading : more_)
+        for (const auto& reading : more_->few)
             if (reading->prepared == prepared) return reading;
         return nullptr;
     }
@@ -69,23 +70,27 @@ public:
             first_ = std::move(reading);
             return;
         }
+        if (!more_) more_ = std::make_unique<More>();
         // A block of many lines looks its readings up by their texts.
-        if (!many_ && more_.size() >= 16) {
-            many_ = std::make_unique<NameMap<std::shared_ptr<const TextReading>>>();
-            for (auto& kept : more_)
-                many_->insert_or_assign(kept->prepared, std::move(kept));
-            more_.clear();
+        if (more_->many.empty() && more_->few.size() >= 16) {
+            for (auto& kept : more_->few)
+                more_->many.insert_or_assign(kept->prepared, std::move(kept));
+            more_->few.clear();
         }
-        if (many_)
-            many_->insert_or_assign(reading->prepared, std::move(reading));
+        if (!more_->many.empty())
+            more_->many.insert_or_assign(reading->prepared, std::move(reading));
         else
-            more_.push_back(std::move(reading));
+            more_->few.push_back(std::move(reading));
     }
 
 private:
+    // The readings after the first: of a block's lines, or of one line read two ways.
+    struct More {
+        std::vector<std::shared_ptr<const TextReading>> few;
+        NameMap<std::shared_ptr<const TextReading>> many;
+    };
     std::shared_ptr<const TextReading> first_;
-    std::vector<std::shared_ptr<const TextReading>> more_;
-    std::unique_ptr<NameMap<std::shared_ptr<const TextReading>>> many_;
+    std::unique_ptr<More> more_;
 };
 
 } // namespace vell

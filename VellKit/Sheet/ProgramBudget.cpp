@@ -41,8 +41,8 @@ void ProgramBudget::throwTooManySteps() {
 }
 
 void ProgramBudget::checkTime() {
-    const std::chrono::duration<double> elapsed = clock_() - startedAt_;
-    if (elapsed.count() >= maxSeconds) {
+    elapsed_ = clock_() - startedAt_;
+    if (std::chrono::duration<double>(elapsed_).count() >= maxSeconds) {
         outOfTime_ = true;
         throw BudgetExceeded(L10n::text("繰り返しに時間がかかりすぎます", "The loop is taking too long"));
     }

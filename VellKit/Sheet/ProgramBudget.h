@@ -78,6 +78,8 @@ public:
     void resumeSteps(std::int64_t steps) { steps_ = steps; }
     int depth() const { return depth_; }
     Clock::time_point startedAt() const { return startedAt_; }
+    // The time the evaluation had run when the clock was last read (it is not read for this).
+    Clock::duration elapsed() const { return elapsed_; }
     // Whether the time has been found used up: the evaluation was cut short by the clock.
     bool outOfTime() const { return outOfTime_; }
 
@@ -97,6 +99,7 @@ private:
     std::size_t work_ = 0;
     std::size_t nextClockRead_ = workPerClockRead;
     Clock::time_point startedAt_;
+    Clock::duration elapsed_{};
     std::uintptr_t stackAtStart_;
     bool outOfTime_ = false;
 };

@@ -93,9 +93,12 @@ void ProgramRunner::runPart(const Part& part, LineContext::Surroundings& surroun
     partStack_.assign(1, {part.unit, part.firstLine});
     homeStack_.clear();
     partResults_.clear();
+    ownSlots_.assign(part.lineCount, 0);
+    otherSlots_.clear();
     lineUnsure_ = false;
     readOthers_ = false;
     timeMessage_.clear();
+    if (part.stepsAbove) context_.budget.resumeSteps(*part.stepsAbove);
     const std::int64_t stepsBefore = context_.budget.steps();
 
     run.end = SheetPartRun::End::done;
@@ -146,7 +149,15 @@ void ProgramRunner::setResult(std::size_t index, LineResult&& result) {
     const std::size_t line = lineAt(index);
     if (line >= lineCount()) return;
     if (parts_) {
-        partResults_.emplace_back(line, std::move(result));
+        // One result a line, as a whole run keeps: a line run many times replaces its own.
+        std::size_t& slot =
+            line - part_.firstLine < ownSlots_.size() ? ownSlots_[line - part_.firstLine] : otherSlots_[line];
+        if (slot == 0) {
+            partResults_.emplace_back(line, std::move(result));
+            slot = partResults_.size();
+        } else {
+            partResults_[slot - 1].second = std::move(result);
+        }
         return;
     }
     visited_.set(line);

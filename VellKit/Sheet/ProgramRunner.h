@@ -169,6 +169,10 @@ private:
     LineReadings* readings_ = nullptr;
     ReadingPool* pool_ = nullptr;
     std::vector<std::pair<std::size_t, LineResult>> partResults_;
+    // Where each line's result stands in partResults_, counted from 1 (0 for none): the part's own lines
+    // by their index in the part, the others (bodies of functions read from other parts) by the sheet's.
+    std::vector<std::size_t> ownSlots_;
+    std::unordered_map<std::size_t, std::size_t> otherSlots_;
 
     std::vector<std::string_view> lines_;
     LineContext context_;

@@ -2,20 +2,21 @@
 
 // What the evaluations of one sheet keep from one to the next, so that an evaluation runs only the parts
 // of the sheet whose inputs changed: the sheet's top-level nodes (units) with their lines and results,
-// what each unit's last run read and wrote, and who reads what (SheetGraph). An evaluation aligns the
-// units with the text, reads again the units the edit touched, and hands out, in document order, the
-// units to run: those the edit made, and those that read something whose value changed since (a name,
-// the previous answer, a running sum, a line by number, a function, the other sheets); a unit whose
-// reads all still hold is not run. Lines that move keep their results; only the units that read lines
-// by number are looked at again. The runner runs what the cache hands out (DocumentEvaluator drives
-// the two); the results are exactly those of a whole run (ProgramRunner::run), except that an
-// evaluation the time limit cuts short gets further through the sheet at each round.
+// what each unit's last run read and wrote, and who reads what (SheetGraph). An evaluation lines the
+// units up with the text (SheetAlignment), and runs, in document order, the units the edit made and
+// those that read something whose value changed since (a name, the previous answer, a running sum, a
+// line by number, a function, the other sheets); a unit whose reads all still hold is not run
+// (UnitSchedule). Lines that move keep their results; only the units that read lines by number are
+// looked at again. The runner runs what the cache hands out (DocumentEvaluator drives the two); the
+// results are exactly those of a whole run (ProgramRunner::run), except that an evaluation the time
+// limit cuts short gets further through the sheet at each round, and that the first evaluation, or one
+// after a change that every unit reads, may run its units over several rounds (see UnitSchedule); the
+// lines of units not run yet show what they showed.
 //
-// Invariants: units run in document order within an evaluation (the queue is ordered by label, and a
-// run marks only units below it), so that a unit runs once every unit above it that was to run has run,
-// and what it finds is final; a run is kept (SheetGraph::commit) only when it got through; after
-// finish(), the results hold each line's shown result (SheetLine::shown), the lines outside the edit
-// that changed told as changed.
+// Invariants: units run in document order within an evaluation (see UnitSchedule), so that a unit runs
+// once every unit above it that was to run has run, and what it finds is final; a run is kept
+// (SheetGraph::commit) only when it got through; after finish(), the results hold each line's shown
+// result (SheetLine::shown), the lines outside the edit that changed told as changed.
 //
 // A unit whose run reaches past itself (a break or continue outside every loop, a failure no line takes,
 // a function of another sheet that defines one, or the step limit of the sheet as a whole) makes the
@@ -28,35 +29,33 @@
 #include "Sheet/LineResult.h"
 #include "Sheet/ProgramBudget.h"
 #include "Sheet/SharedSheet.h"
+#include "Sheet/SheetAlignment.h"
 #include "Sheet/SheetGraph.h"
 #include "Sheet/SheetPart.h"
 #include "Sheet/SheetResults.h"
 #include "Sheet/SheetUnits.h"
+#include "Sheet/UnitLog.h"
+#include "Sheet/UnitSchedule.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vell {
 
 class SheetEvaluationCache {
 public:
-    // How the text to evaluate compares with the one evaluated before: it begins with `head` bytes of
-    // that one and ends with `tail` bytes of it (more of either is fine to tell than there are).
-    struct Unchanged {
-        std::size_t head = 0;
-        std::size_t tail = 0;
-    };
+    using Unchanged = SheetAlignment::Unchanged;
+    using Slice = UnitSchedule::Slice;
 
-    // Every evaluation's budget reads the clock; an empty source means the thread's processor time.
-    explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {});
+    // Every evaluation's budget reads the clock; an empty source means the thread's processor time. With
+    // a slice, a run of every unit stops between two units once an evaluation has run that long, and goes
+    // on at the next evaluation, which runs the units an edit asks for first (see UnitSchedule).
+    explicit SheetEvaluationCache(ProgramBudget::ClockSource clock = {}, Slice slice = std::nullopt);
     SheetEvaluationCache(const SheetEvaluationCache&) = delete;
     SheetEvaluationCache& operator=(const SheetEvaluationCache&) = delete;
     ~SheetEvaluationCache();
@@ -64,12 +63,12 @@ public:
     const ProgramBudget::ClockSource& clock() const { return clock_; }
 
     // --- One evaluation, driven by DocumentEvaluator::evaluateCached:
-    // Aligns the units with the text, and works out which units to look at. Without `unchanged` the
+    // Lines the units up with the text, and works out which units to look at. Without `unchanged` the
     // text is compared with the lines kept.
     void begin(std::string_view text, std::span<const SharedSheet> others,
                std::optional<Unchanged> unchanged = std::nullopt);
     // The next unit to run, checking on the way the units whose reads may have changed; none when the
-    // evaluation is done or is to start again with a runner of its own (see restarting()).
+    // evaluation is done or is to start again with a runner of its own (see startOver()).
     const SheetPart* next();
     // What the unit handed out finds where it stands, and how its lines were read before.
     LineContext::Surroundings& surroundings();
@@ -87,12 +86,21 @@ public:
 
     // Forgets everything.
     void clear();
-    // Whether the time limit cut the last evaluation short and another evaluation of the same text
-    // would get further through the sheet: it ran a unit to its end. So evaluating again while this
-    // holds ends, at the latest at the sheet's end.
+    // Whether another evaluation of the same text would get further through the sheet: the last one ran
+    // a unit, and the time limit cut it short or the slice ended it before the last unit. So evaluating
+    // again while this holds ends, at the latest at the sheet's end.
     bool wouldGetFurther() const { return wouldGetFurther_; }
+    // Whether the last evaluation stopped between two units at the end of its slice, not at the time
+    // limit: the next goes on at once.
+    bool paused() const { return wouldGetFurther_ && !wasCut_; }
     // The results of the last evaluation.
     const SheetResults& results() const { return results_; }
+    // From now on, what the evaluations do with the units goes into the log (none: nowhere), which must
+    // outlive the cache or be replaced.
+    void setLog(UnitLog* log) {
+        log_ = log;
+        schedule_.setLog(log);
+    }
 
     // Values that are one and the same (see identical() of values).
     static bool identical(const Value& a, const Value& b) { return vell::identical(a, b); }
@@ -108,79 +116,45 @@ private:
         std::string text;
         friend bool operator==(const Offer&, const Offer&) = default;
     };
-    // The lines of the text between the kept ones, as [first, first + count) of the new text replacing
-    // [first, first + removed) of the old.
-    struct Edit {
-        std::size_t first = 0;
-        std::size_t removed = 0;
-        std::vector<std::string_view> lines;
-    };
 
-    // Makes the units of the text, all to run.
-    void build(std::string_view text);
-    // The lines that differ from those kept; none when the text is the same.
-    std::optional<Edit> compare(std::string_view text, std::optional<Unchanged> unchanged) const;
-    // The edit without the lines at either end of it that are as they were.
-    std::optional<Edit> trimmed(Edit edit) const;
-    // Reads again the units around the edit and puts them in place of those they replace.
-    void apply(const Edit& edit);
-    // The unit of the lines [first, end), which a reader of all the lines read as one item: a line on
-    // its own of the kind `simple`, or else a node read again from these lines alone.
-    std::unique_ptr<SheetUnit> makeUnit(std::span<const std::string_view> lines, std::size_t first,
-                                        std::size_t end, std::optional<ProgramNode::Case> simple) const;
-    // Every unit to run, from the top.
+    // Every unit to run, from the top; the results are made line by line.
     void runAll();
-    void enqueue(SheetUnit& unit);
-    void takeMarked();
-    // Puts the units waiting in order again, after their places changed.
-    void reorder();
     // What the run wrote, for the graph.
     UnitWrites written(SheetUnit& unit, SheetPartRun& run);
-    // The results made line by line: after a run of all, a cut, or a run of all that stopped short.
+    // The results made line by line: after a run of all from the top, a cut, or a run of all that
+    // stopped short.
     SheetResults resultsOfAll() const;
 
     ProgramBudget::ClockSource clock_;
     std::optional<EngineSettings> settings_;
     SheetUnits units_;
     SheetGraph graph_{units_};
+    SheetAlignment alignment_{units_, graph_};
+    UnitSchedule schedule_;
     std::unique_ptr<Surroundings> surroundings_;
     SheetResults results_;
     std::vector<Offer> offers_;
     ReadingPool pool_;
+    UnitLog* log_ = nullptr;
 
     // --- The evaluation under way.
-    struct Later {
-        bool operator()(const SheetUnit* a, const SheetUnit* b) const { return a->label > b->label; }
-    };
-    std::priority_queue<SheetUnit*, std::vector<SheetUnit*>, Later> queue_;
-    SheetUnit* running_ = nullptr;
+    UnitSchedule::Next running_;
     SheetPart part_;
     // What the unit kept gave its own lines, one for each.
     std::vector<OwnLine> own_;
-    // Every unit is run, from the top: the first evaluation, after settings changed, and after a unit
-    // reached past itself.
-    bool all_ = false;
-    SheetUnit* nextOfAll_ = nullptr;
-    bool restart_ = false;
-    // A unit reached past itself: the next evaluation runs all again.
-    bool allAgain_ = false;
-    // Where the run of all of this evaluation stopped, and with which failure.
+    bool othersChanged_ = false;
+    // The lines the text changed; the results are made line by line this time instead.
+    SheetAlignment::Region region_;
+    bool resultsWhole_ = false;
+    // Where the time limit cut the evaluation short, if it did, and its message; where the run of all
+    // stopped, and with which failure.
+    const SheetUnit* cutAt_ = nullptr;
+    std::string cutMessage_;
     const SheetUnit* stoppedAt_ = nullptr;
     std::optional<std::string> stopMessage_;
-    // Units to look at in the next evaluation.
-    std::vector<SheetUnit*> later_;
-    bool othersChanged_ = false;
-    // The lines replaced by the edit, as [regionFirst_, regionFirst_ + regionLines_) now, which were
-    // regionRemoved_ lines before.
-    std::size_t regionFirst_ = 0;
-    std::size_t regionRemoved_ = 0;
-    std::size_t regionLines_ = 0;
-    bool resultsWhole_ = false; // the results are made line by line this time
-    // Where the time limit cut the evaluation short, if it did, and its message.
-    SheetUnit* cutAt_ = nullptr;
-    std::string cutMessage_;
-    bool wasCut_ = false;
     bool progressed_ = false;
+    // Of the last evaluation.
+    bool wasCut_ = false;
     bool wouldGetFurther_ = false;
     // Units taken out of the sheet during the evaluation, freed at its end.
     std::vector<std::unique_ptr<SheetUnit>> removed_;

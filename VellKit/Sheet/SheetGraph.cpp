@@ -17,7 +17,7 @@ bool sameValues(std::span<const Value> a, std::span<const Value> b) {
                       [](const Value& x, const Value& y) { return identical(x, y); });
 }
 
-bool sameSettled(const std::optional<RunningSum::Settled>& a, const std::optional<RunningSum::Settled>& b) {
+bool sameSettled(const RareOptional<RunningSum::Settled>& a, const RareOptional<RunningSum::Settled>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || a->identical(*b);
 }
@@ -66,8 +66,10 @@ const std::shared_ptr<const ProgramFunction>* SheetGraph::functionAt(const NameS
 }
 
 std::optional<Value> SheetGraph::previousAt(const SheetUnit& at) const {
-    for (const SheetUnit* unit = at.previous; unit; unit = unit->previous)
-        if (unit->writes.previous) return unit->writes.previous;
+    for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
+        if (unit->leavesPrevious()) return unit->previousLeft();
+    }
     return std::nullopt;
 }
 
@@ -76,6 +78,7 @@ RunningSum::Settled SheetGraph::blockAt(const SheetUnit& at) const {
     std::vector<const SheetUnit*> after;
     RunningSum::Settled sum;
     for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
         if (unit->writes.clearsBlock) {
             after.push_back(unit);
             break;
@@ -88,7 +91,7 @@ RunningSum::Settled SheetGraph::blockAt(const SheetUnit& at) const {
         after.push_back(unit);
     }
     for (auto unit = after.rbegin(); unit != after.rend(); ++unit)
-        sum.add((*unit)->writes.block());
+        sum.add((*unit)->blockAdded());
     return sum;
 }
 
@@ -96,6 +99,7 @@ RunningSum::Settled SheetGraph::sheetAt(const SheetUnit& at) const {
     std::vector<const SheetUnit*> after;
     RunningSum::Settled sum;
     for (const SheetUnit* unit = at.previous; unit; unit = unit->previous) {
+        ++walked_;
         after.push_back(unit);
         if (unit->reads.sheet) {
             sum = *unit->reads.sheet;
@@ -105,23 +109,23 @@ RunningSum::Settled SheetGraph::sheetAt(const SheetUnit& at) const {
     for (auto unit = after.rbegin(); unit != after.rend(); ++unit) {
         // A failed sum stays failed whatever comes after.
         if (sum.failure != SumFailure::none) break;
-        sum.add((*unit)->writes.sheet);
+        sum.add((*unit)->sheetAdded());
     }
     return sum;
 }
 
 std::optional<Value> SheetGraph::valueAt(const SheetLine& line, const SheetUnit& at) const {
     // The last before it of the line's unit and the callers that gave it a value.
-    const SheetUnit* caller = line.valueCallers.before(at.label);
-    if (line.value && line.unit->label < at.label && (!caller || caller->label < line.unit->label))
-        return line.value;
+    const SheetUnit* caller = line.valueCallers().before(at.label);
+    if (line.hasValue() && line.unit->label < at.label && (!caller || caller->label < line.unit->label))
+        return line.value();
     if (!caller) return std::nullopt;
     const UnitWrites::Line* write = caller->writeFor(&line);
     return write ? write->value : std::nullopt;
 }
 
 SheetResults::Entry SheetGraph::resultThrough(const SheetLine& line, const SheetUnit& last) const {
-    const SheetUnit* caller = line.resultCallers.before(last.label + 1);
+    const SheetUnit* caller = line.resultCallers().before(last.label + 1);
     if (line.result && line.unit->label <= last.label && (!caller || caller->label < line.unit->label))
         return line.result;
     if (!caller) return nullptr;
@@ -130,7 +134,7 @@ SheetResults::Entry SheetGraph::resultThrough(const SheetLine& line, const Sheet
 }
 
 bool SheetGraph::givesValue(const SheetLine& line, const SheetUnit& unit) {
-    return line.unit == &unit ? line.value.has_value() : line.valueCallers.contains(&unit);
+    return line.unit == &unit ? line.hasValue() : line.valueCallers().contains(&unit);
 }
 
 SheetLine* SheetGraph::lineNumbered(std::int64_t number) const {
@@ -138,7 +142,7 @@ SheetLine* SheetGraph::lineNumbered(std::int64_t number) const {
     return units_.lineAt(static_cast<std::size_t>(number - 1));
 }
 
-bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
+bool SheetGraph::readsHold(SheetUnit& unit, bool othersChanged, Sums& found) {
     found = {};
     UnitReads& reads = unit.reads;
     if (reads.others && othersChanged) return false;
@@ -161,8 +165,8 @@ bool SheetGraph::holds(SheetUnit& unit, bool othersChanged, Sums& found) {
     for (auto& read : reads.lines) {
         SheetLine* now = lineNumbered(read.number);
         if (now == read.line) continue;
-        if (read.line) read.line->readers.erase(&unit);
-        if (now) now->readers.insert(&unit);
+        if (read.line && read.line->links) read.line->links->readers.erase(&unit);
+        if (now) now->linked().readers.insert(&unit);
         read.line = now;
     }
     return true;
@@ -176,9 +180,10 @@ void SheetGraph::markReaders(const NameSlot& slot, const SheetUnit& unit) {
 
 void SheetGraph::markPreviousReaders(const SheetUnit& unit) {
     if (quiet_) return;
-    for (SheetUnit* after = unit.next; after; after = after->next) {
+    for (SheetUnit* after = unit.next; after && after != horizon_; after = after->next) {
+        ++walked_;
         if (after->reads.previous) mark(*after);
-        if (after->writes.previous) break;
+        if (after->leavesPrevious()) break;
     }
 }
 
@@ -198,25 +203,24 @@ void SheetGraph::markSheetReader(const SheetUnit& unit) {
 }
 
 void SheetGraph::markLineReaders(const SheetLine& line, const SheetUnit& unit) {
-    if (quiet_ || line.readers.empty()) return;
-    const SheetUnit* next = line.valueCallers.after(unit.label);
-    if (line.value && line.unit->label > unit.label && (!next || line.unit->label < next->label))
+    if (quiet_ || line.readers().empty()) return;
+    const SheetUnit* next = line.valueCallers().after(unit.label);
+    if (line.hasValue() && line.unit->label > unit.label && (!next || line.unit->label < next->label))
         next = line.unit;
-    line.readers.eachBetween(unit.label, next, [this](SheetUnit& reader) { mark(reader); });
+    line.readers().eachBetween(unit.label, next, [this](SheetUnit& reader) { mark(reader); });
 }
 
 void SheetGraph::showLast(SheetLine& line) {
     // The last of the line's unit and the callers that gave it a result.
     SheetResults::Entry shown = line.result;
-    if (!line.resultCallers.empty()) {
-        const SheetUnit* last = *(line.resultCallers.end() - 1);
+    if (!line.resultCallers().empty()) {
+        const SheetUnit* last = *(line.resultCallers().end() - 1);
         if (!shown || last->label > line.unit->label)
             if (const UnitWrites::Line* write = last->writeFor(&line)) shown = write->result;
     }
     if (shown == line.shown) return;
     line.shown = std::move(shown);
-    // A run of all makes the results line by line.
-    if (!quiet_) shown_.push_back(&line);
+    shown_.push_back(&line);
 }
 
 void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std::span<OwnLine> own,
@@ -239,11 +243,12 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
     for (const auto& read : reads.functions)
         read.slot->readers.insert(&unit);
     for (const auto& read : was.lines)
-        if (read.line && std::none_of(reads.lines.begin(), reads.lines.end(),
-                                      [&](const auto& r) { return r.line == read.line; }))
-            read.line->readers.erase(&unit);
+        if (read.line && read.line->links &&
+            std::none_of(reads.lines.begin(), reads.lines.end(),
+                         [&](const auto& r) { return r.line == read.line; }))
+            read.line->links->readers.erase(&unit);
     for (const auto& read : reads.lines)
-        if (read.line) read.line->readers.insert(&unit);
+        if (read.line) read.line->linked().readers.insert(&unit);
     const auto member = [&](UnitList& list, bool in) {
         if (in)
             list.insert(&unit);
@@ -288,34 +293,39 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
         slot->writers.erase(&unit);
         markReaders(*slot, unit);
     }
-    // The previous answer the lines below find.
-    if (!quiet_ && (wrote.previous || writes.previous)) {
-        const std::optional<Value> before =
-            wrote.previous && writes.previous ? std::nullopt : previousAt(unit);
-        if (!identical(wrote.previous ? wrote.previous : before, writes.previous ? writes.previous : before))
-            markPreviousReaders(unit);
+    // The previous answer the lines below find: what the unit's own lines are given comes after.
+    const bool leaves = writes.previousIsLastLine || writes.previous;
+    if (!quiet_ && (unit.leavesPrevious() || leaves)) {
+        const std::optional<Value> was = unit.previousLeft();
+        const std::optional<Value> now = writes.previousIsLastLine ? own.back().value
+                                         : writes.previous         ? std::optional<Value>(*writes.previous)
+                                                                   : std::nullopt;
+        const std::optional<Value> before = was && now ? std::nullopt : previousAt(unit);
+        if (!identical(was ? was : before, now ? now : before)) markPreviousReaders(unit);
     }
     // The running sums the lines below find.
-    if (wrote.clearsBlock != writes.clearsBlock || !sameValues(wrote.block(), writes.block()) ||
+    const Value* last = own.back().value ? &*own.back().value : nullptr;
+    if (wrote.clearsBlock != writes.clearsBlock || !sameValues(unit.blockAdded(), writes.blockAdded(last)) ||
         (!writes.clearsBlock && !sameSettled(was.block, reads.block)))
         markBlockReader(unit);
-    if (!sameValues(wrote.sheet, writes.sheet) || !sameSettled(was.sheet, reads.sheet)) markSheetReader(unit);
+    if (!sameValues(unit.sheetAdded(), writes.sheetAdded(last)) || !sameSettled(was.sheet, reads.sheet))
+        markSheetReader(unit);
     // Its own lines: their values and results.
     for (std::size_t i = 0; i < own.size(); ++i) {
         SheetLine& line = unit.lines[i];
         OwnLine& gave = own[i];
         // A result the same as before stays the one shown.
         if (line.result && gave.result && identical(*line.result, *gave.result)) gave.result = line.result;
-        if (!quiet_ && !line.readers.empty() && (line.value || gave.value)) {
+        if (!quiet_ && !line.readers().empty() && (line.hasValue() || gave.value)) {
             const std::optional<Value> before = valueAt(line, unit);
-            if (!identical(line.value ? line.value : before, gave.value ? gave.value : before))
-                markLineReaders(line, unit);
+            const std::optional<Value> was = line.value();
+            if (!identical(was ? was : before, gave.value ? gave.value : before)) markLineReaders(line, unit);
         }
-        line.value = std::move(gave.value);
         if (line.result != gave.result) {
             line.result = std::move(gave.result);
             showLast(line);
         }
+        line.setValue(std::move(gave.value));
     }
     // The lines of other units it gave a value or a result, through the functions it called.
     std::vector<SheetLine*>& touched = touched_;
@@ -328,14 +338,14 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
         if (old && old->result && write.result && identical(*old->result, *write.result))
             write.result = old->result;
         if (write.value)
-            line.valueCallers.insert(&unit);
-        else
-            line.valueCallers.erase(&unit);
+            line.linked().valueCallers.insert(&unit);
+        else if (line.links)
+            line.links->valueCallers.erase(&unit);
         if (write.result)
-            line.resultCallers.insert(&unit);
-        else
-            line.resultCallers.erase(&unit);
-        if (!quiet_ && !line.readers.empty()) {
+            line.linked().resultCallers.insert(&unit);
+        else if (line.links)
+            line.links->resultCallers.erase(&unit);
+        if (!quiet_ && !line.readers().empty()) {
             const std::optional<Value> before = valueAt(line, unit);
             const std::optional<Value>& then = old && old->value ? old->value : before;
             const std::optional<Value>& now = write.value ? write.value : before;
@@ -346,9 +356,11 @@ void SheetGraph::commit(SheetUnit& unit, UnitReads reads, UnitWrites writes, std
     for (const UnitWrites::Line& old : wrote.lines) {
         SheetLine& line = *old.line;
         if (std::find(touched.begin(), touched.end(), &line) != touched.end()) continue;
-        line.valueCallers.erase(&unit);
-        line.resultCallers.erase(&unit);
-        if (!quiet_ && old.value && !line.readers.empty() && !identical(valueAt(line, unit), old.value))
+        if (line.links) {
+            line.links->valueCallers.erase(&unit);
+            line.links->resultCallers.erase(&unit);
+        }
+        if (!quiet_ && old.value && !line.readers().empty() && !identical(valueAt(line, unit), old.value))
             markLineReaders(line, unit);
         touched.push_back(&line);
     }
@@ -367,7 +379,7 @@ void SheetGraph::remove(SheetUnit& unit) {
     commit(unit, {}, {}, none, 0);
     for (SheetLine& line : unit.lines) {
         // Its readers read by number: whatever line has it now.
-        line.readers.eachBetween(0, nullptr, [&](SheetUnit& reader) {
+        line.readers().eachBetween(0, nullptr, [&](SheetUnit& reader) {
             for (auto& read : reader.reads.lines)
                 if (read.line == &line) read.line = nullptr;
             mark(reader);
@@ -375,16 +387,13 @@ void SheetGraph::remove(SheetUnit& unit) {
         // What the callers of a function whose body it held wrote for it goes with it; they run again.
         const auto drop = [&](SheetUnit& writer) {
             if (&writer == &unit) return;
-            std::erase_if(writer.writes.lines,
-                          [&](const UnitWrites::Line& write) { return write.line == &line; });
+            writer.writes.lines.eraseIf([&](const UnitWrites::Line& write) { return write.line == &line; });
             writer.forced = true;
             mark(writer);
         };
-        line.valueCallers.eachBetween(0, nullptr, drop);
-        line.resultCallers.eachBetween(0, nullptr, drop);
-        line.readers = {};
-        line.valueCallers = {};
-        line.resultCallers = {};
+        line.valueCallers().eachBetween(0, nullptr, drop);
+        line.resultCallers().eachBetween(0, nullptr, drop);
+        line.links.reset();
     }
     unit.alive = false;
 }
@@ -407,7 +416,12 @@ void SheetGraph::linesMovedFrom(std::size_t from) {
 }
 
 void SheetGraph::othersChanged() {
-    othersReaders_.eachBetween(0, nullptr, [this](SheetUnit& reader) { mark(reader); });
+    // Run, not checked: an evaluation that does not get to them would leave them to one that knows of
+    // no change.
+    othersReaders_.eachBetween(0, nullptr, [this](SheetUnit& reader) {
+        reader.forced = true;
+        mark(reader);
+    });
 }
 
 void SheetGraph::clear() {

@@ -52,7 +52,7 @@ public:
     };
     // Whether everything the unit read is what it finds now. A number that names another line now, whose
     // value is the same, is taken to read that line.
-    bool holds(SheetUnit& unit, bool othersChanged, Sums& found);
+    bool readsHold(SheetUnit& unit, bool othersChanged, Sums& found);
     // What the unit's run read and wrote, and what it gave its own lines (one for each), replaces what
     // it read, wrote and gave before; the units whose reads that may change are marked, unless every unit
     // after it runs anyway (`all`).
@@ -63,11 +63,18 @@ public:
     // Lines from the index on moved or were replaced: every unit that reads a line by a number from
     // there on is marked.
     void linesMovedFrom(std::size_t line);
-    // The other sheets' functions changed: the units that read them are marked.
+    // The other sheets' functions changed: the units that read them are marked, to be run.
     void othersChanged();
-    // Marks the unit, to be checked.
+    // Marks the unit, to be checked; not one at or after the horizon.
     void mark(SheetUnit& unit) {
-        if (!quiet_) marked_.push_back(&unit);
+        if (!quiet_ && !pastHorizon(unit)) marked_.push_back(&unit);
+    }
+    // The units from this one on run anyway (null: none): a change marks none of them.
+    void setHorizon(const SheetUnit* unit) { horizon_ = unit; }
+    // What the unit's last run stepped counts no more in steps().
+    void forgetSteps(SheetUnit& unit) {
+        steps_ -= unit.steps;
+        unit.steps = 0;
     }
     // The units marked since the last call.
     std::vector<SheetUnit*> takeMarked() { return std::exchange(marked_, {}); }
@@ -75,6 +82,8 @@ public:
     std::vector<SheetLine*> takeShown() { return std::exchange(shown_, {}); }
     // The steps of every unit's last run together.
     std::int64_t steps() const { return steps_; }
+    // How many units it stepped over along the sheet since the last call.
+    std::size_t takeWalked() { return std::exchange(walked_, 0); }
     // Forgets everything; the units must be cleared too.
     void clear();
 
@@ -90,6 +99,10 @@ private:
     // Whether the unit gives the line a value.
     static bool givesValue(const SheetLine& line, const SheetUnit& unit);
     void showLast(SheetLine& line);
+    // The horizon's unit may be taken out of the sheet while the text is aligned: it then bounds nothing.
+    bool pastHorizon(const SheetUnit& unit) const {
+        return horizon_ && horizon_->alive && unit.label >= horizon_->label;
+    }
 
     const SheetUnits& units_;
     NameMap<NameSlot> names_;
@@ -102,9 +115,11 @@ private:
     std::vector<SheetUnit*> marked_;
     // Set while a commit marks nothing: every unit after the one committed runs anyway.
     bool quiet_ = false;
+    const SheetUnit* horizon_ = nullptr;
     std::vector<SheetLine*> shown_;
     std::vector<SheetLine*> touched_; // by the commit under way
     std::int64_t steps_ = 0;
+    mutable std::size_t walked_ = 0;
 };
 
 } // namespace vell

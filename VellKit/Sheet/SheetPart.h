@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,10 +21,14 @@ struct SheetPart {
     // What the functions it defines are read from (see ProgramFunction::part).
     const SheetUnit* unit = nullptr;
     std::size_t firstLine = 0;  // the sheet's index of its first line
+    std::size_t lineCount = 0;  // how many lines it has
     std::size_t sheetLines = 0; // how many lines the sheet has
     ProgramNode::Case kind = ProgramNode::Case::blank;
     std::string_view text;               // of a line: its trimmed text
     const ProgramNodes* nodes = nullptr; // of a block: their line indices count from firstLine
+    // Of a unit run in a run of every unit: the steps of the units above it, from which the sheet's step
+    // limit counts on.
+    std::optional<std::int64_t> stepsAbove;
 };
 
 struct SheetPartRun {
@@ -46,7 +51,7 @@ struct SheetPartRun {
     // When it ran out of time: the message of the failure that gave.
     std::string timeMessage;
     LineContext::Written written;
-    // By the sheet's line index, in the order given: a later one replaces an earlier one.
+    // By the sheet's line index, one for each line given one: the last it was given.
     std::vector<std::pair<std::size_t, LineResult>> results;
 };
 

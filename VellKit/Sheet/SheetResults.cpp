@@ -90,13 +90,14 @@ struct SheetResults::Data {
 };
 
 void SheetResults::Data::settle(std::size_t from) {
-    starts.assign(1, 0);
-    starts.reserve(chunks.size() + 1);
+    starts.resize(chunks.size() + 1);
+    starts[0] = 0;
     calculated = plots = 0;
     std::size_t numbers = 0;
     SheetTotal::Units units;
-    for (const auto& chunk : chunks) {
-        starts.push_back(starts.back() + chunk->lines.size());
+    for (std::size_t at = 0; at < chunks.size(); ++at) {
+        const Chunk* chunk = chunks[at].get();
+        starts[at + 1] = starts[at] + chunk->lines.size();
         calculated += chunk->calculated;
         plots += chunk->plots;
         numbers += chunk->numbers;

@@ -8,6 +8,7 @@
 #include "Engine/Value.h"
 #include "Sheet/LineContext.h"
 #include "Sheet/LineReading.h"
+#include "Sheet/PackedList.h"
 #include "Sheet/ProgramNode.h"
 #include "Sheet/SheetResults.h"
 
@@ -49,21 +50,96 @@ private:
     std::vector<SheetUnit*> units_;
 };
 
+// An optional value that most of its holders lack, kept on the heap when there is one, so that the
+// holders (one for each unit or line of a sheet) stay small.
+template <typename T>
+class RareOptional {
+public:
+    RareOptional() = default;
+    RareOptional(const RareOptional& other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    RareOptional(RareOptional&&) noexcept = default;
+    RareOptional& operator=(const RareOptional& other) {
+        value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    RareOptional& operator=(RareOptional&&) noexcept = default;
+    RareOptional& operator=(T value) {
+        if (value_)
+            *value_ = std::move(value);
+        else
+            value_ = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return value_.get(); }
+    void reset() { value_.reset(); }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
 // A line of the sheet, which stays the same object while its unit is part of the sheet.
 struct SheetLine {
+    // The units besides its own that have to do with the line: few lines have any.
+    struct Links {
+        // The units after its own that called a function whose body holds the line and gave it a value
+        // or a result then, in document order (see UnitWrites::lines).
+        UnitList valueCallers;
+        UnitList resultCallers;
+        // The units that read its value by its number.
+        UnitList readers;
+    };
+
     std::string text;
     SheetUnit* unit = nullptr;
-    // What the last run of its own unit gave it: a value, and a result (null for none).
-    std::optional<Value> value;
+    // What the last run of its own unit gave it: a result (null for none), and a value (see value()).
     SheetResults::Entry result;
-    // The units after its own that called a function whose body holds the line and gave it a value or
-    // a result then, in document order (see UnitWrites::lines).
-    UnitList valueCallers;
-    UnitList resultCallers;
-    // The units that read its value by its number.
-    UnitList readers;
     // The result the line shows: that of the last unit to give it one.
     SheetResults::Entry shown;
+    // Null while no other unit has to do with the line.
+    std::unique_ptr<Links> links;
+
+    bool hasValue() const { return valueIsResult_ || otherValue_; }
+    const Value* valuePointer() const {
+        if (valueIsResult_) return result->outcome.as<Value>();
+        return otherValue_ ? &*otherValue_ : nullptr;
+    }
+    std::optional<Value> value() const {
+        if (valueIsResult_) return *result->outcome.as<Value>();
+        return otherValue_ ? std::optional<Value>(*otherValue_) : std::nullopt;
+    }
+    // Given once the result is: a value that is the result's is not kept twice.
+    void setValue(std::optional<Value> value) {
+        const Value* shown = result ? result->outcome.as<Value>() : nullptr;
+        valueIsResult_ = value && shown && identical(*shown, *value);
+        if (valueIsResult_ || !value)
+            otherValue_.reset();
+        else
+            otherValue_ = std::move(*value);
+    }
+
+    const UnitList& valueCallers() const { return links ? links->valueCallers : noUnits(); }
+    const UnitList& resultCallers() const { return links ? links->resultCallers : noUnits(); }
+    const UnitList& readers() const { return links ? links->readers : noUnits(); }
+    // The lists, to change.
+    Links& linked() {
+        if (!links) links = std::make_unique<Links>();
+        return *links;
+    }
+
+private:
+    static const UnitList& noUnits() {
+        static const UnitList none;
+        return none;
+    }
+
+    // A value other than the result's: a line run many times keeps the last value it had and the last
+    // result, which may be a failure.
+    RareOptional<Value> otherValue_;
+    bool valueIsResult_ = false;
 };
 
 // What a unit's run gave one of its own lines.
@@ -88,14 +164,14 @@ struct UnitReads {
         // Held, so that no other function takes its place in memory and passes for it.
         std::shared_ptr<const ProgramFunction> function;
     };
-    std::vector<Name> names;
-    std::optional<std::optional<Value>> previous;
-    std::optional<RunningSum::Settled> block;
-    std::optional<RunningSum::Settled> sheet;
-    std::vector<Line> lines;
+    PackedList<Name> names;
+    RareOptional<std::optional<Value>> previous;
+    RareOptional<RunningSum::Settled> block;
+    RareOptional<RunningSum::Settled> sheet;
+    PackedList<Line> lines;
     // Numbers of lines whose values the unit's run had stored itself when it read them.
-    std::vector<std::int64_t> ownLines;
-    std::vector<Function> functions;
+    PackedList<std::int64_t> ownLines;
+    PackedList<Function> functions;
     bool others = false;
 };
 
@@ -106,18 +182,27 @@ struct UnitWrites {
         std::optional<Value> value;
         SheetResults::Entry result; // null when it gave the line none
     };
-    std::vector<std::pair<NameSlot*, Value>> names;
-    std::optional<Value> previous;
+    PackedList<std::pair<NameSlot*, Value>> names;
+    // The previous answer it left: most often the value of its last line, and then kept only there.
+    RareOptional<Value> previous;
+    bool previousIsLastLine = false;
     bool clearsBlock = false;
     // The top-level numbers it added to the sheet's sum, in order: each was added to the block's sum too,
-    // which those from `blockFrom` on are still part of after its last clear.
-    std::vector<Value> sheet;
-    std::size_t blockFrom = 0;
+    // which those from `blockFrom` on are still part of after its last clear. When it added only the
+    // value of its last line, that is kept there.
+    std::uint32_t blockFrom = 0;
+    bool sheetIsLastLine = false;
+    PackedList<Value> sheet;
     // What it gave lines of other units: those of the bodies of the functions it called.
-    std::vector<Line> lines;
-    std::vector<std::pair<NameSlot*, std::shared_ptr<const ProgramFunction>>> functions;
+    PackedList<Line> lines;
+    PackedList<std::pair<NameSlot*, std::shared_ptr<const ProgramFunction>>> functions;
 
-    std::span<const Value> block() const { return std::span<const Value>(sheet).subspan(blockFrom); }
+    // The numbers, given the value of the unit's last line.
+    std::span<const Value> sheetAdded(const Value* last) const {
+        if (sheetIsLastLine) return {last, 1};
+        return {sheet.data(), sheet.size()};
+    }
+    std::span<const Value> blockAdded(const Value* last) const { return sheetAdded(last).subspan(blockFrom); }
 };
 
 // The units that write and read a name, or a function's name.
@@ -136,28 +221,35 @@ public:
     // Where it stands in the index of the units (see SheetUnits).
     UnitChunk* chunk = nullptr;
     std::uint32_t slot = 0;
-    std::size_t lineInChunk = 0; // of its first line, among the chunk's
+    std::uint32_t lineInChunk = 0; // of its first line, among the chunk's
 
-    // A vector made once: its lines stay where they are.
-    std::vector<SheetLine> lines;
-    ProgramNode::Case kind = ProgramNode::Case::blank;
-    std::string_view text; // of a line: its trimmed text
-    ProgramNodes nodes;    // of a block: read from its own lines, numbered from its first
-    std::size_t bytes = 0; // of its lines, each with the line break after it
+    // A list made once: its lines stay where they are.
+    PackedList<SheetLine> lines;
+    // Of a block: read from its own lines, numbered from its first; null for a line on its own.
+    std::unique_ptr<const ProgramNodes> nodes;
+    std::uint32_t bytes = 0; // of its lines, each with the line break after it
+    std::int32_t steps = 0;
     LineReadings readings;
 
     UnitReads reads;
     UnitWrites writes;
-    std::int64_t steps = 0;
 
+    ProgramNode::Case kind = ProgramNode::Case::blank;
     bool alive = true;
     // To be run, not only checked: new, or its last run is not to be kept.
     bool forced = true;
     bool queued = false;
-    bool runThisRound = false;
-    bool unsure = false;
 
     std::size_t lineCount() const { return lines.size(); }
+    // The previous answer its last run left for the lines below it, if it left one.
+    bool leavesPrevious() const { return writes.previousIsLastLine || writes.previous; }
+    std::optional<Value> previousLeft() const {
+        if (writes.previousIsLastLine) return lines.back().value();
+        return writes.previous ? std::optional<Value>(*writes.previous) : std::nullopt;
+    }
+    // The top-level numbers its last run added to the running sums.
+    std::span<const Value> sheetAdded() const { return writes.sheetAdded(lines.back().valuePointer()); }
+    std::span<const Value> blockAdded() const { return writes.blockAdded(lines.back().valuePointer()); }
     // What it gave a line of another unit, or null.
     const UnitWrites::Line* writeFor(const SheetLine* line) const {
         for (const UnitWrites::Line& write : writes.lines)

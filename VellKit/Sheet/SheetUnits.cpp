@@ -27,7 +27,7 @@ void SheetUnits::clear() {
     first_ = last_ = nullptr;
     lines_ = bytes_ = 0;
     chunks_.clear();
-    settled_ = false;
+    changed(0);
 }
 
 void SheetUnits::renumber(UnitChunk& chunk, std::size_t from) {
@@ -37,7 +37,7 @@ void SheetUnits::renumber(UnitChunk& chunk, std::size_t from) {
         SheetUnit& unit = *chunk.units[slot];
         unit.chunk = &chunk;
         unit.slot = static_cast<std::uint32_t>(slot);
-        unit.lineInChunk = line;
+        unit.lineInChunk = static_cast<std::uint32_t>(line);
         line += unit.lineCount();
     }
 }
@@ -93,7 +93,7 @@ void SheetUnits::insert(SheetUnit* after, std::vector<std::unique_ptr<SheetUnit>
         chunk.bytes += unit->bytes;
     }
     renumber(chunk, at);
-    settled_ = false;
+    changed(chunk.index);
     if (chunk.units.size() <= 2 * chunkUnits) return;
 
     // Split into chunks of about the usual size.
@@ -140,27 +140,34 @@ std::unique_ptr<SheetUnit> SheetUnits::remove(SheetUnit* unit) {
     chunk.bytes -= unit->bytes;
     renumber(chunk, unit->slot);
     unit->chunk = nullptr;
+    changed(chunk.index);
     if (chunk.units.empty()) {
         const std::size_t index = chunk.index;
         chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(index));
         for (std::size_t i = index; i < chunks_.size(); ++i)
             chunks_[i]->index = i;
     }
-    settled_ = false;
     return std::unique_ptr<SheetUnit>(unit);
 }
 
 void SheetUnits::settle() const {
     if (settled_) return;
-    lineStarts_.assign(1, 0);
-    byteStarts_.assign(1, 0);
-    lineStarts_.reserve(chunks_.size() + 1);
-    byteStarts_.reserve(chunks_.size() + 1);
-    for (const auto& chunk : chunks_) {
-        lineStarts_.push_back(lineStarts_.back() + chunk->lines);
-        byteStarts_.push_back(byteStarts_.back() + chunk->bytes);
+    // The starts before the first chunk changed are as they were.
+    const std::size_t count = chunks_.size();
+    const std::size_t from = std::min(changedFrom_, std::min(count, lineStarts_.size() - 1));
+    lineStarts_.resize(count + 1);
+    byteStarts_.resize(count + 1);
+    for (std::size_t i = from; i < count; ++i) {
+        lineStarts_[i + 1] = lineStarts_[i] + chunks_[i]->lines;
+        byteStarts_[i + 1] = byteStarts_[i] + chunks_[i]->bytes;
     }
+    changedFrom_ = count;
     settled_ = true;
+}
+
+void SheetUnits::changed(std::size_t chunk) {
+    changedFrom_ = std::min(changedFrom_, chunk);
+    settled_ = false;
 }
 
 std::size_t SheetUnits::firstLine(const SheetUnit& unit) const {

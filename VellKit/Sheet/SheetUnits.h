@@ -63,6 +63,8 @@ public:
 
 private:
     void settle() const;
+    // The chunk at the index and those after it changed in size or place.
+    void changed(std::size_t chunk);
     void relabel();
     void renumber(UnitChunk& chunk, std::size_t from);
 
@@ -72,8 +74,9 @@ private:
     std::size_t bytes_ = 0;
     std::vector<std::unique_ptr<UnitChunk>> chunks_;
     // The first line and byte of each chunk, once worked out after a change.
-    mutable std::vector<std::size_t> lineStarts_;
-    mutable std::vector<std::size_t> byteStarts_;
+    mutable std::vector<std::size_t> lineStarts_{0};
+    mutable std::vector<std::size_t> byteStarts_{0};
+    mutable std::size_t changedFrom_ = 0;
     mutable bool settled_ = false;
 };
 

@@ -19,17 +19,17 @@ namespace vell {
 SheetEvaluations::SheetEvaluations(DocumentStore& store, AppSettings& settings, Services services,
                                    QObject* parent)
     : QObject(parent), store_(store), evaluator_(std::move(services.evaluator)),
-      evaluationClock_(std::move(services.evaluationClock)) {
+      evaluationClock_(std::move(services.evaluationClock)), evaluationSlice_(services.evaluationSlice) {
     fillInTimer_.setSingleShot(true);
-    fillInTimer_.setInterval(fillInDelay);
-    // A sheet the time limit cut short gets further at each evaluation, since the lines it kept cost
-    // next to nothing the next time: it is asked for again soon, round after round with keys and paints
+    // A sheet whose evaluation stopped short gets further at each evaluation, since the lines it kept
+    // cost next to nothing the next time: it is asked for again, round after round with keys and paints
     // in between, until it is complete or a round gets no further.
     connect(&fillInTimer_, &QTimer::timeout, this, [this] {
-        if (!fillInSheetID_ || !store_.sheet(fillInSheetID_)) return;
-        const Uuid id = *fillInSheetID_;
-        if (auto found = kept_.find(id); found != kept_.end()) found->second.stale = true;
-        emit resultsChanged(id);
+        for (const Uuid& id : std::exchange(fillInSheetIDs_, {})) {
+            if (!store_.sheet(id)) continue;
+            if (auto found = kept_.find(id); found != kept_.end()) found->second.stale = true;
+            emit resultsChanged(id);
+        }
     });
     readEveryOffer();
     connect(&store_, &DocumentStore::sheetTextChanged, this,
@@ -68,23 +68,25 @@ SheetEvaluations::Results SheetEvaluations::sharedResults(std::optional<Uuid> sh
     Kept& kept = kept_[sheet->id];
     const Inputs now = inputs();
     if (kept.results && !kept.stale && kept.inputs == now) return kept.results;
-    bool unfinished = false;
-    kept.results = std::make_shared<const SheetResults>(evaluate(*sheet, unfinished));
+    std::optional<std::chrono::milliseconds> again;
+    kept.results = std::make_shared<const SheetResults>(evaluate(*sheet, again));
     kept.inputs = now;
     kept.stale = false;
     // A key evaluates at once and decides again.
-    if (unfinished) {
-        fillInSheetID_ = sheet->id;
-        fillInTimer_.start();
-    } else if (fillInSheetID_ == sheet->id) {
-        fillInSheetID_.reset();
-        fillInTimer_.stop();
-    }
+    std::erase(fillInSheetIDs_, sheet->id);
+    if (again) fillInLater(sheet->id, *again);
     return kept.results;
 }
 
-SheetResults SheetEvaluations::evaluate(const Sheet& sheet, bool& unfinished) const {
-    unfinished = false;
+void SheetEvaluations::fillInLater(const Uuid& sheetID, std::chrono::milliseconds delay) const {
+    fillInSheetIDs_.push_back(sheetID);
+    // The sheets due go together, at the earliest time one of them asked for.
+    if (!fillInTimer_.isActive() || fillInTimer_.remainingTimeAsDuration() > delay) fillInTimer_.start(delay);
+}
+
+SheetResults SheetEvaluations::evaluate(const Sheet& sheet,
+                                        std::optional<std::chrono::milliseconds>& again) const {
+    again.reset();
     // Shown read-only and never evaluated.
     if (SheetSize::tooLargeToEdit(sheet.text)) {
         unchanged_.erase(sheet.id);
@@ -93,14 +95,15 @@ SheetResults SheetEvaluations::evaluate(const Sheet& sheet, bool& unfinished) co
     const std::vector<SharedSheet> shared = others(sheet.id);
     if (evaluator_) return evaluator_(sheet.text, shared);
     // A key then evaluates only the lines it changed and those that read them.
-    SheetEvaluationCache& cache = caches_.try_emplace(sheet.id, evaluationClock_).first->second;
+    SheetEvaluationCache& cache =
+        caches_.try_emplace(sheet.id, evaluationClock_, evaluationSlice_).first->second;
     std::optional<SheetEvaluationCache::Unchanged> unchanged;
     if (const auto found = unchanged_.find(sheet.id); found != unchanged_.end()) unchanged = found->second;
     SheetResults results = DocumentEvaluator::evaluateCached(sheet.text, shared, cache, unchanged);
     // From here on the changes the store tells are counted from this text.
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
     unchanged_.insert_or_assign(sheet.id, SheetEvaluationCache::Unchanged{all, all});
-    unfinished = cache.wouldGetFurther();
+    if (cache.wouldGetFurther()) again = cache.paused() ? std::chrono::milliseconds(0) : fillInDelay;
     return results;
 }
 
@@ -220,7 +223,7 @@ void SheetEvaluations::listChanged(const SheetListChange& change) {
         kept_.erase(change.sheetID);
         caches_.erase(change.sheetID);
         unchanged_.erase(change.sheetID);
-        if (fillInSheetID_ == change.sheetID) fillInSheetID_.reset();
+        std::erase(fillInSheetIDs_, change.sheetID);
         if (offers_.erase(change.sheetID)) {
             offerOrder_.reset();
             invalidateAll();
@@ -239,7 +242,7 @@ void SheetEvaluations::listChanged(const SheetListChange& change) {
         std::erase_if(caches_, [this](const auto& entry) { return !store_.sheet(entry.first); });
         // The sheets' texts may have been replaced without a change told.
         unchanged_.clear();
-        if (fillInSheetID_ && !store_.sheet(fillInSheetID_)) fillInSheetID_.reset();
+        std::erase_if(fillInSheetIDs_, [this](const Uuid& id) { return !store_.sheet(id); });
         if (readEveryOffer()) invalidateAll();
         return;
     }

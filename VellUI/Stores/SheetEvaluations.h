@@ -42,6 +42,9 @@ class SheetEvaluations : public QObject {
 public:
     using Results = std::shared_ptr<const SheetResults>;
 
+    // How long an evaluation of a sheet whose every line is to run goes on before it lets keys in.
+    static constexpr std::chrono::milliseconds defaultSlice{8};
+
     // What the evaluations work with, for tests and benchmarks to replace.
     struct Services {
         // How a sheet is evaluated; none means DocumentEvaluator::evaluateCached, with a cache for each
@@ -49,6 +52,9 @@ public:
         std::function<std::vector<LineResult>(std::string_view, std::span<const SharedSheet>)> evaluator = {};
         // The clock each evaluation's time limit reads; none means the thread's processor time.
         ProgramBudget::ClockSource evaluationClock = {};
+        // How long, by that clock, an evaluation goes through a sheet whose every line is to run (one
+        // just opened, say) before it lets keys and paints in and goes on; none: to the end.
+        SheetEvaluationCache::Slice evaluationSlice = defaultSlice;
     };
 
     // The store and the settings must outlive this object.
@@ -87,7 +93,8 @@ private:
     Inputs inputs() const;
     // That sheet, else the selected one, else the first one; none without sheets.
     const Sheet* target(std::optional<Uuid> sheetID) const;
-    SheetResults evaluate(const Sheet& sheet, bool& unfinished) const;
+    // Evaluates the sheet; `again` says when it is to be evaluated again to get further, if it is.
+    SheetResults evaluate(const Sheet& sheet, std::optional<std::chrono::milliseconds>& again) const;
     // The other sheets that offer functions, in document order.
     std::vector<SharedSheet> others(const Uuid& sheetID) const;
 
@@ -104,6 +111,7 @@ private:
     DocumentStore& store_;
     std::function<std::vector<LineResult>(std::string_view, std::span<const SharedSheet>)> evaluator_;
     ProgramBudget::ClockSource evaluationClock_;
+    SheetEvaluationCache::Slice evaluationSlice_;
 
     mutable std::unordered_map<Uuid, Kept> kept_;
     // Each sheet's previous evaluation, kept while the sheet exists (used when no evaluator was given).
@@ -116,10 +124,13 @@ private:
     mutable std::optional<std::vector<Uuid>> offerOrder_;
     std::uint64_t sharedVersion_ = 0;
 
+    // A sheet whose evaluation stopped short is asked for again (see sharedResults): at once when it
+    // stopped at the end of its slice, after a while when the time limit cut it short.
     static constexpr std::chrono::milliseconds fillInDelay{10};
-    // A sheet the time limit cut short is asked for again soon (see sharedResults): the last such sheet.
     mutable QTimer fillInTimer_;
-    mutable std::optional<Uuid> fillInSheetID_;
+    // The sheets to ask for again, each at most once.
+    mutable std::vector<Uuid> fillInSheetIDs_;
+    void fillInLater(const Uuid& sheetID, std::chrono::milliseconds delay) const;
 };
 
 } // namespace vell

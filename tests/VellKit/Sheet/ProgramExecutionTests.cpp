@@ -1,4 +1,5 @@
 #include "Engine/L10n.h"
+#include "Sheet/Program.h"
 #include "Sheet/SheetLineRules.h"
 #include "SheetTestSupport.h"
 #include "Support/EngineSettingsScope.h"
@@ -305,6 +306,42 @@ TEST(ProgramExecution, TimeLimit) {
     // Short sheets never reach the 256th step, so the clock is not read again.
     EXPECT_EQ(evaluatedWithClock({"1", "for i in range(50):", "  i"}, steppingClock()),
               (std::vector<std::string>{"1", "blank", "49"}));
+}
+
+// Surroundings with nothing above the lines run.
+class NothingAbove final : public LineContext::Surroundings {
+public:
+    std::optional<Value> name(HashedName) override { return std::nullopt; }
+    std::optional<Value> previous() override { return std::nullopt; }
+    RunningSum::Settled blockSum() override { return {}; }
+    RunningSum::Settled sheetSum() override { return {}; }
+    std::optional<Value> line(std::int64_t) override { return std::nullopt; }
+    const ProgramFunction* function(HashedName) override { return nullptr; }
+    std::size_t firstLineOf(const SheetUnit*) override { return 0; }
+};
+
+TEST(ProgramExecution, APartHandsOverOneResultALineTheLastOneItGot) {
+    const EngineSettingsScope english(AppLanguage::english);
+    // A loop whose body calls a function the part defines: every line runs many times.
+    const std::vector<std::string_view> lines{
+        "for i in range(30000):", "    def f(q):", "        return q × 2", "    s = f(i)"};
+    const ProgramNodes nodes = Program::parse(lines);
+    ProgramRunner runner({}, frozenClock());
+    NothingAbove above;
+    LineReadings readings;
+    ReadingPool pool;
+    SheetPartRun run;
+    const SheetPart part{nullptr, 0,      lines.size(), lines.size(), ProgramNode::Case::forLoop,
+                         {},      &nodes, std::nullopt};
+    runner.runPart(part, above, readings, pool, run);
+    ASSERT_EQ(run.end, SheetPartRun::End::done);
+    std::vector<std::string> results(lines.size(), "none");
+    for (const auto& [line, result] : run.results) {
+        ASSERT_LT(line, lines.size());
+        EXPECT_EQ(results[line], "none") << "line " << line + 1 << " handed over again";
+        results[line] = testsupport::describe(result);
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{"blank", "blank", "59998", "59998 =s"}));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
                 text_ += (text_.empty() ? "" : "\n") + line;
         }
         others_ = {{"Notes", "a = 100\n1 + 1"},
-                   {"Helpers", "def g(q):\n    return q + a\n\ndef twice(q):\n    return f(q) × 2"}};
+                   {"Helpers", "def grow(q):\n    return q + a\n\ndef twice(q):\n    return f(q) × 2"}};
     }
 
     std::size_t pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
@@ -165,14 +165,14 @@ public:
             edit.what = "other sheets";
             switch (pick(4)) {
             case 0:
-                others_[1].text = "def g(q):\n    return q + a × " + std::to_string(pick(5)) +
+                others_[1].text = "def grow(q):\n    return q + a × " + std::to_string(pick(5)) +
                                   "\n\ndef twice(q):\n    return f(q) × 2";
                 break;
             case 1:
                 others_[0].text = pick(2) ? "def f(q):\n    return q - 1" : "a = 100\n1 + 1";
                 break;
             case 2:
-                others_.push_back({"More", "def h(q, r):\n    return q × r + #1"});
+                others_.push_back({"More", "def blend(q, r):\n    return q × r + #1"});
                 break;
             default:
                 if (others_.size() > 2) others_.pop_back();
@@ -274,9 +274,9 @@ private:
         case 22:
             return {"f(" + number() + ")"};
         case 23:
-            return {pick(2) ? "g(" + number() + ")" : "twice(" + name() + ")"};
+            return {pick(2) ? "grow(" + number() + ")" : "twice(" + name() + ")"};
         case 24:
-            return {"h(" + number() + ", 2)"};
+            return {"blend(" + number() + ", 2)"};
         case 25:
             return {"def k(q):",           "    def inner(z):",   "        return z + q",
                     "    return inner(q)", "k(" + number() + ")", "inner(1)"};
@@ -350,15 +350,24 @@ std::string untold(const SheetResults& earlier, const SheetResults& later) {
     return {};
 }
 
-TEST(SheetEditSession, EveryStateIsWhatAWholeRunGivesAndEveryVersionTellsWhatChanged) {
+// Sessions of the seeds [first, last]. With a slice, an evaluation that leaves units of a run of all to
+// run is followed, now and then, by the next edit at once, and otherwise by evaluations until none
+// would get further; only a complete state is compared with a whole run.
+void runSessions(std::uint64_t first, std::uint64_t last, SheetEvaluationCache::Slice slice) {
     EngineSettings english;
     english.language = AppLanguage::english;
-    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    for (std::uint64_t seed = first; seed <= last; ++seed) {
         const testsupport::EngineSettingsScope scope;
         EngineSettings::set(english);
         Session session(seed);
-        SheetEvaluationCache cache(frozenClock());
+        SheetEvaluationCache cache(frozenClock(), slice);
         SheetResults before = DocumentEvaluator::evaluateCached(session.text(), session.others(), cache);
+        while (cache.wouldGetFurther()) {
+            const SheetResults after =
+                DocumentEvaluator::evaluateCached(session.text(), session.others(), cache);
+            ASSERT_EQ(untold(before, after), "") << "seed " << seed << ", filling in";
+            before = after;
+        }
         ASSERT_EQ(difference(before, afresh(session.text(), session.others())), "") << "seed " << seed;
         for (int step = 0; step < 150; ++step) {
             const std::string was = session.text();
@@ -375,16 +384,36 @@ TEST(SheetEditSession, EveryStateIsWhatAWholeRunGivesAndEveryVersionTellsWhatCha
                 unchanged = SheetEvaluationCache::Unchanged{edit.at - std::min(edit.at, loose),
                                                             was.size() - edit.at - edit.removed};
             }
-            const SheetResults after =
+            SheetResults after =
                 DocumentEvaluator::evaluateCached(session.text(), session.others(), cache, unchanged);
+            ASSERT_EQ(untold(before, after), "") << "seed " << seed << ", step " << step << ", " << edit.what;
+            if (cache.wouldGetFurther() && session.pick(3) == 0) {
+                // The next edit comes before the rest is filled in.
+                before = after;
+                continue;
+            }
+            while (cache.wouldGetFurther()) {
+                const SheetResults more =
+                    DocumentEvaluator::evaluateCached(session.text(), session.others(), cache);
+                ASSERT_EQ(untold(after, more), "") << "seed " << seed << ", step " << step << ", filling in";
+                after = more;
+            }
             const std::string why = difference(after, afresh(session.text(), session.others()));
             ASSERT_EQ(why, "") << "seed " << seed << ", step " << step << ", " << edit.what << "\nbefore:\n"
                                << was << "\nafter:\n"
                                << session.text();
-            ASSERT_EQ(untold(before, after), "") << "seed " << seed << ", step " << step << ", " << edit.what;
             before = after;
         }
     }
+}
+
+TEST(SheetEditSession, EveryStateIsWhatAWholeRunGivesAndEveryVersionTellsWhatChanged) {
+    runSessions(1, 40, std::nullopt);
+}
+
+// A slice of no time: an evaluation of a run of all runs one unit of it, or none after a key's units.
+TEST(SheetEditSession, KeysWhileTheRestFillsInEndInWhatAWholeRunGives) {
+    runSessions(41, 60, std::chrono::nanoseconds(0));
 }
 
 } // namespace

@@ -245,6 +245,28 @@ TEST(SheetEvaluationCache, ALineCutShortByTheTimeLimitIsEvaluatedAgain) {
     EXPECT_EQ(testsupport::describe(evaluate(cache, sheet)), (std::vector<std::string>{"100000", "plot"}));
 }
 
+TEST(SheetEvaluationCache, OtherSheetsChangedWhileTheTimeLimitCutsShortAreFollowedLater) {
+    const SettingsScope scope(english());
+    // A clock that runs 0.1 s on at every reading while slow, and stands still after.
+    auto slow = std::make_shared<bool>(false);
+    auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+    SheetEvaluationCache cache([slow, now] {
+        if (*slow) *now += std::chrono::milliseconds(100);
+        return *now;
+    });
+    const auto helpers = [](std::string_view factor) {
+        return std::vector<SharedSheet>{{"Helpers", "def f(q):\n    return q × " + std::string(factor)}};
+    };
+    ASSERT_TRUE(sameAsAfresh(cache, "a = len([0] * 50000 + [1] * 50000)\nf(2)", helpers("2")));
+    // The function changes while the line above its call is cut short, and the call waits.
+    *slow = true;
+    const std::string edited = "a = len([0] * 50000 + [1] * 50001)\nf(2)";
+    ASSERT_EQ(testsupport::describe(evaluate(cache, edited, helpers("3")))[0],
+              "fail: The loop is taking too long");
+    *slow = false;
+    EXPECT_TRUE(sameAsAfresh(cache, edited, helpers("3")));
+}
+
 TEST(SheetEvaluationCache, TellsWhetherEvaluatingAgainWouldGetFurther) {
     const SettingsScope scope(english());
     // 0.1 s at every reading: an evaluation works out one line that builds a long list, besides the
@@ -773,6 +795,141 @@ TEST(SheetEvaluationCache, KeysBelowASheetCutShortFillInAsAfresh) {
         evaluate(cache, joined(lines));
         filledIn();
     }
+}
+
+// Whether the machine runs the sheet whole, just now, in less than half the time limit: three
+// runs under the thread's processor time, the slowest counting.
+bool runsWellWithinTheLimit(const std::string& text) {
+    for (int run = 0; run < 3; ++run) {
+        const auto started = ProgramBudget::Clock::now();
+        DocumentEvaluator::evaluate(text);
+        if (ProgramBudget::Clock::now() - started > std::chrono::milliseconds(75)) return false;
+    }
+    return true;
+}
+
+TEST(SheetEvaluationCache, LoopsCostWhatAWholeRunCostsUnderTheApplicationsClock) {
+    const SettingsScope scope(english());
+    // Each sheet is evaluated through the cache as the application evaluates it, under its own clock
+    // (the thread's processor time), then typed into above the loop, which runs it again, and below it:
+    // a loop must fit the time limit as a whole run of it does, however many times its lines run.
+    struct Case {
+        std::string sheet;
+        std::vector<std::string> results;
+    };
+    const std::vector<Case> cases{
+        {"s = 0\nfor i in range(50000):\n    s = s + i\ns", {"0 =s", "blank", "1249975000 =s", "1249975000"}},
+        {"s = 0\nfor i in range(99000):\n    s = s + i\ns", {"0 =s", "blank", "4900450500 =s", "4900450500"}},
+        {"k = 0\nwhile k < 5:\n    k = k + 0\nx = 2",
+         {"0 =k", "fail: Too many loop steps", "0 =k", "fail: Too many loop steps"}},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(testsupport::describe(testsupport::evaluateWithFrozenClock(test.sheet)), test.results);
+        std::string aboveTyped = test.sheet;
+        aboveTyped.insert(aboveTyped.find('\n'), "1");
+        SheetEvaluationCache cache;
+        for (const std::string& text : {test.sheet, aboveTyped, aboveTyped + "0"}) {
+            const auto cached = testsupport::describe(evaluate(cache, text));
+            const auto whole = testsupport::describe(testsupport::evaluateWithFrozenClock(text));
+            if (cached != whole && !runsWellWithinTheLimit(text))
+                GTEST_SKIP() << "the machine is too slow just now to run the sheet well within the limit";
+            EXPECT_EQ(cached, whole) << text;
+        }
+    }
+}
+
+// A clock that moves on by the step at every reading: the budget reads it as an evaluation starts and
+// then every 256 steps, so an evaluation gets through about as many steps each time.
+ProgramBudget::ClockSource clockOfSteps(std::chrono::microseconds step) {
+    auto now = std::make_shared<ProgramBudget::Clock::time_point>();
+    return [now, step] { return *now += step; };
+}
+
+// What evaluations did, in units: those run, those found up to date, and those stepped over.
+std::size_t unitsVisited(const UnitLog& log) {
+    return log.events.size() + log.walked;
+}
+
+TEST(SheetEvaluationCache, AFirstEvaluationCutIntoRoundsCostsAboutOnePass) {
+    const SettingsScope scope(english());
+    const std::string sheet = bench::generateSheet({.lines = 30000});
+    UnitLog whole;
+    SheetEvaluationCache once(frozenClock());
+    once.setLog(&whole);
+    const auto expected = testsupport::describe(evaluate(once, sheet));
+
+    struct Way {
+        std::string name;
+        std::chrono::microseconds clockStep;
+        SheetEvaluationCache::Slice slice;
+    };
+    const std::vector<Way> ways{
+        // 10 ms every 256 steps: the time limit cuts each evaluation after about 3,800 steps.
+        {"cut by the time limit", std::chrono::milliseconds(10), std::nullopt},
+        // Stopped between two units once an evaluation has run 1 ms, about every 256 steps.
+        {"ended by the slice", std::chrono::milliseconds(1), std::chrono::milliseconds(1)},
+    };
+    for (const Way& way : ways) {
+        UnitLog rounds;
+        SheetEvaluationCache cache(clockOfSteps(way.clockStep), way.slice);
+        cache.setLog(&rounds);
+        std::vector<std::string> results = testsupport::describe(evaluate(cache, sheet));
+        int count = 1;
+        while (cache.wouldGetFurther() && count < 1000) {
+            results = testsupport::describe(evaluate(cache, sheet));
+            ++count;
+        }
+        EXPECT_GE(count, 5) << way.name;
+        EXPECT_EQ(results, expected) << way.name;
+        EXPECT_LE(unitsVisited(rounds), unitsVisited(whole) * 3 / 2)
+            << way.name << ": " << count << " rounds, one pass " << unitsVisited(whole);
+    }
+}
+
+TEST(SheetEvaluationCache, AKeyRunsItsOwnUnitsFirstAndTheRestFillsInAfter) {
+    const SettingsScope scope(english());
+    std::vector<std::string> lines{"a = 1", "b = a + 1", "c = 5", "a + c", ""};
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back("v" + std::to_string(i) + " = " + std::to_string(i) + " × 2");
+    lines.push_back("a + v2999");
+    // 1 ms every 256 steps, and a slice of 1 ms: each evaluation of the run of all gets about 256 lines
+    // further.
+    UnitLog log;
+    SheetEvaluationCache cache(clockOfSteps(std::chrono::milliseconds(1)), std::chrono::milliseconds(1));
+    cache.setLog(&log);
+    evaluate(cache, joined(lines));
+    ASSERT_TRUE(cache.wouldGetFurther());
+    ASSERT_TRUE(cache.paused());
+    const std::size_t firstRound = log.take().size();
+    ASSERT_LT(firstRound, 1000u);
+
+    // A key at the top runs its own line and the lines above the run of all's frontier that read it.
+    lines[0] = "a = 12";
+    const auto keyed = testsupport::describe(evaluate(cache, joined(lines)));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 1", "ran 2", "ran 4"}));
+    EXPECT_EQ(keyed[3], "17");
+    EXPECT_EQ(keyed[1000], "blank") << "not run yet";
+    EXPECT_TRUE(cache.paused());
+
+    // A second key where the first was, and one on a line no other reads.
+    lines[0] = "a = 123";
+    evaluate(cache, joined(lines));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 1", "ran 2", "ran 4"}));
+    lines[2] = "c = 6";
+    evaluate(cache, joined(lines));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"ran 3", "ran 4"}));
+
+    // The rounds after go on with the run of all where it stopped, and end with what a whole run gives.
+    int rounds = 0;
+    while (cache.wouldGetFurther() && rounds < 100) {
+        evaluate(cache, joined(lines));
+        ++rounds;
+        const std::vector<std::string> ran = log.take();
+        ASSERT_FALSE(ran.empty());
+        EXPECT_GT(std::stoul(ran.front().substr(4)), firstRound) << "round " << rounds << " begins above";
+    }
+    EXPECT_TRUE(sameAsAfresh(cache, joined(lines)));
+    EXPECT_EQ(log.take(), std::vector<std::string>{}) << "complete: nothing runs again";
 }
 
 TEST(SheetEvaluationCache, LongLinesAreRefusedAndDeepOnesDoNotCrash) {

@@ -196,7 +196,8 @@ TEST_F(DocumentStoreEditTest, EvaluationsFollowTheOtherSheetsAndTheSettings) {
 
 // A store whose evaluations read a clock that moves on 0.1 s at every reading: the time limit
 // (0.15 s) lets an evaluation work out about one line that builds a long list (its work reads the
-// clock), and lines it takes over from the evaluation before read nothing.
+// clock), and lines it takes over from the evaluation before read nothing. No slice ends an evaluation
+// before the time limit does.
 class DocumentStoreFillInTest : public DocumentStoreEditTest {
 protected:
     OpenedDocument openSlowly(std::string text) {
@@ -206,6 +207,7 @@ protected:
             *now += std::chrono::milliseconds(100);
             return *now;
         };
+        evaluationServices.evaluationSlice = std::nullopt;
         return open();
     }
 
@@ -273,6 +275,40 @@ TEST_F(DocumentStoreFillInTest, ASheetThatRunsOutOfTimeWhereverItStartsIsNotEval
     const auto lines = described(results());
     EXPECT_EQ(lines[0], "value 5000 named a");
     EXPECT_NE(lines[3].find("The loop is taking too long"), std::string::npos);
+}
+
+TEST_F(DocumentStoreFillInTest, AKeyInASheetJustOpenedWaitsForItsOwnLinesOnly) {
+    // 10 ms at every reading of the clock, which an evaluation reads as it starts and every 256 steps:
+    // more than a slice at every reading, and the time limit after about 3,800 steps.
+    std::vector<std::string> lines{"a = 1", "b = a + 1", ""};
+    for (int i = 0; i < 6000; ++i)
+        lines.push_back("v" + std::to_string(i) + " = " + std::to_string(i) + " × 2");
+    lines.push_back("a + v5999");
+    const auto joined = [&] {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : "\n") + line;
+        return text;
+    };
+    writeDocument(documentOf({makeSheet(1, "A", joined(), clock()), makeSheet(2, "B", "2", clock())}));
+    auto readings = std::make_shared<int>(0);
+    evaluationServices.evaluationClock = [now = std::make_shared<ProgramBudget::Clock::time_point>(),
+                                          readings] {
+        ++*readings;
+        return *now += std::chrono::milliseconds(10);
+    };
+    auto store = open();
+    ASSERT_NE(described(results()), afresh(joined())) << "the first evaluation leaves lines to fill in";
+
+    // The key's evaluation runs its line and the line that reads it, not the lines still to fill in.
+    lines[0] = "a = 12";
+    store->setText(*store->currentSheetID(), joined());
+    *readings = 0;
+    const auto keyed = described(results());
+    EXPECT_LE(*readings, 2);
+    EXPECT_EQ(keyed[1], "value 13 named b");
+    const std::vector<std::string> whole = afresh(joined());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return described(results()) == whole; }, 10000));
 }
 
 TEST_F(DocumentStoreEditTest, UndoAndRedoRestoreTheTextAndPutTheCaretAtTheChange) {
